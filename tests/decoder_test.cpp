@@ -1,0 +1,240 @@
+// The anagram tests rule by rule, the fast decoder against the literal
+// N*N rule, and the three decoder programs end to end.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "decoder/anagram.hpp"
+#include "decoder/decode.hpp"
+#include "tests/harness.hpp"
+
+namespace {
+
+using PairTest = std::function<bool(std::string, std::string)>;
+using Sort = void (*)(std::string*, std::int32_t);
+
+const PairTest kSortTests[] = {velmora::seanagramma, velmora3::seanagramma};
+
+TEST(Ordina, BothFormsSortAscendingByUnsignedByte) {
+  for (Sort ordina : {velmora::ordina, velmora3::ordina}) {
+    std::vector<std::string> t = {"b", "a", "d"};
+    ordina(t.data(), 3);
+    EXPECT_EQ(t, (std::vector<std::string>{"a", "b", "d"}));
+
+    t = {"\xe9", "z", "A", "0"};
+    ordina(t.data(), 4);
+    EXPECT_EQ(t, (std::vector<std::string>{"0", "A", "z", "\xe9"}));
+
+    t = {"c", "b", "a"};
+    ordina(t.data(), 0);
+    EXPECT_EQ(t, (std::vector<std::string>{"c", "b", "a"}));
+    ordina(t.data(), 1);
+    EXPECT_EQ(t, (std::vector<std::string>{"c", "b", "a"}));
+    ordina(t.data(), 2);  // entries from the count on are not touched
+    EXPECT_EQ(t, (std::vector<std::string>{"b", "c", "a"}));
+  }
+}
+
+TEST(Ordina, BothFormsMatchStdSortOnRandomTables) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 500; ++round) {
+    std::vector<std::string> t(rng() % 30);
+    for (auto& s : t) s = std::string(1, static_cast<char>(rng() % 256));
+    std::vector<std::string> expected = t;
+    std::sort(expected.begin(), expected.end());
+    for (Sort ordina : {velmora::ordina, velmora3::ordina}) {
+      std::vector<std::string> got = t;
+      ordina(got.data(), static_cast<std::int32_t>(got.size()));
+      EXPECT_EQ(got, expected);
+    }
+  }
+}
+
+struct PairCase {
+  std::string a, b;
+  bool expected;
+};
+
+TEST(Seanagramma, TableOfCases) {
+  const PairCase cases[] = {{"ab", "ab", true},   {"ab", "ba", true},   {"123", "312", true},
+                            {"ab", "abc", false}, {"aab", "abb", false}, {"Ab", "ab", false},
+                            {"", "", true},       {"\xe9z", "z\xe9", true}, {"a", "", false}};
+  for (const PairTest& test : kSortTests) {
+    for (const PairCase& c : cases) {
+      SCOPED_TRACE(c.a + " / " + c.b);
+      EXPECT_EQ(test(c.a, c.b), c.expected);
+      EXPECT_EQ(test(c.b, c.a), c.expected);
+    }
+  }
+}
+
+TEST(Seanagramma, EqualWordsLeaveScratchTablesUntouched) {
+  velmora::stringa1[0] = "Q";
+  velmora3::stringa1[0] = "Q";
+  EXPECT_TRUE(velmora::seanagramma("ab", "ab"));
+  EXPECT_TRUE(velmora3::seanagramma("ab", "ab"));
+  EXPECT_EQ(velmora::stringa1[0], "Q");
+  EXPECT_EQ(velmora3::stringa1[0], "Q");
+}
+
+TEST(Seanagramma, WordsLongerThanEightyAreCompared) {
+  std::string a(1000, 'x');
+  std::string b = a;
+  a[0] = 'y';
+  b[999] = 'y';
+  EXPECT_TRUE(velmora::seanagramma(a, b));
+  b[500] = 'z';
+  EXPECT_FALSE(velmora3::seanagramma(a, b));
+}
+
+TEST(Seanagramma3, TableOfCases) {
+  const PairCase cases[] = {{"123", "312", true}, {"1a2", "21", true}, {"12", "122", false},
+                            {"0", "00", false},   {"abc", "xyz", true}, {"", "x", true},
+                            {"9", "90", false},   {"a1b1", "11", true}};
+  for (const PairCase& c : cases) {
+    SCOPED_TRACE(c.a + " / " + c.b);
+    EXPECT_EQ(velmora2::seanagramma3(c.a, c.b), c.expected);
+    EXPECT_EQ(velmora2::seanagramma3(c.b, c.a), c.expected);
+  }
+}
+
+// The decoding rule written out: every word against every word, missing
+// words present as empty words; a count past the end appends nothing.
+std::string literal_decode(const std::vector<std::string>& words, const PairTest& test) {
+  std::string message;
+  for (const std::string& word : words) {
+    std::size_t count = 0;
+    for (const std::string& other : words) count += test(word, other) ? 1 : 0;
+    if (count - 1 <= word.size()) message += word.substr(count - 1, 1);
+  }
+  return message;
+}
+
+struct Build {
+  const char* name;
+  PairTest test;
+  AnagramKey key;
+};
+
+const Build kBuilds[] = {{"velmora", velmora::seanagramma, sorted_key},
+                         {"velmora2", velmora2::seanagramma3, digit_key},
+                         {"velmora3", velmora3::seanagramma, sorted_key}};
+
+void check_against_literal(const std::vector<std::string>& words, std::int64_t missing) {
+  std::vector<std::string> full = words;
+  full.resize(words.size() + static_cast<std::size_t>(missing));
+  for (const Build& build : kBuilds) {
+    ASSERT_EQ(decode(words, missing, build.key), literal_decode(full, build.test))
+        << build.name << " words=" << testing::PrintToString(words) << " missing=" << missing;
+  }
+}
+
+TEST(Decode, AgreesWithLiteralRuleOnEverySmallList) {
+  // Every list of up to four words over {1, 2, a, 12, 21, a1, 1a, 11}.
+  const std::vector<std::string> pool = {"1", "2", "a", "12", "21", "a1", "1a", "11"};
+  std::vector<std::string> words;
+  std::function<void(std::size_t)> extend = [&](std::size_t depth) {
+    for (std::int64_t missing = 0; missing <= 2; ++missing) check_against_literal(words, missing);
+    if (depth == 4) return;
+    for (const std::string& w : pool) {
+      words.push_back(w);
+      extend(depth + 1);
+      words.pop_back();
+    }
+  };
+  extend(0);
+}
+
+TEST(Decode, AgreesWithLiteralRuleOnRandomLists) {
+  std::mt19937 rng(2024);
+  const std::string alphabet = "0123abAB\xe9";
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<std::string> words(1 + rng() % 12);
+    for (auto& w : words) {
+      w.resize(1 + rng() % 5);
+      for (auto& c : w) c = alphabet[rng() % alphabet.size()];
+    }
+    check_against_literal(words, rng() % 4 == 0 ? rng() % 3 : 0);
+  }
+}
+
+TEST(Decode, BuildsAgreeOnDigitOnlyWords) {
+  std::mt19937 rng(99);
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<std::string> words(1 + rng() % 10);
+    for (auto& w : words) {
+      w.resize(1 + rng() % 4);
+      for (auto& c : w) c = static_cast<char>('0' + rng() % 3);
+    }
+    const std::string sorted = decode(words, 0, sorted_key);
+    EXPECT_EQ(decode(words, 0, digit_key), sorted);
+    EXPECT_EQ(literal_decode(words, velmora::seanagramma), sorted);
+  }
+}
+
+TEST(Decode, HugeMissingTailIsCountedNotStored) {
+  // Two billion missing empty words: in velmora2 every word without
+  // digits passes with each of them, so its count runs past its end.
+  EXPECT_EQ(decode({"ab", "12"}, 1999999998, digit_key), "1");
+  EXPECT_EQ(decode({"ab", "12"}, 1999999998, sorted_key), "a1");
+}
+
+// End to end: console text, output.txt, for each build.
+struct EndToEnd {
+  const char* what;
+  std::string input;  // "input.txt"; "<none>" for no file
+  std::string velmora, velmora2, velmora3;
+};
+
+std::string join(const std::vector<std::string>& words) {
+  std::string text = std::to_string(words.size());
+  for (const auto& w : words) text += "\n" + w;
+  return text;
+}
+
+std::vector<EndToEnd> end_to_end_cases() {
+  // 150 words (anagram classes such as 12x / 21x included): expected from
+  // the literal rule.
+  std::vector<std::string> many;
+  for (int i = 0; i < 150; ++i) many.push_back(std::to_string(i % 75) + "x");
+  const std::string long_a = std::string(999, 'q') + "p";
+  const std::string long_b = "p" + std::string(999, 'q');
+  return {
+      {"digit words agree", "3\n12\n21\n3\n", "213", "213", "213"},
+      {"letters split the builds", "3 1a2 21 b", "12b", "a1b", "12b"},
+      {"no digits pass in velmora2", "2 ab cd", "ac", "bd", "ac"},
+      {"count past the word", "3 ab ab ba", "", "", ""},
+      {"repeated word", "2 11 11", "11", "11", "11"},
+      {"single word", "1 hello", "h", "h", "h"},
+      {"zero count", "0 abc", "", "", ""},
+      {"negative count", "-5 abc", "", "", ""},
+      {"non-numeric count", "abc 1 x", "", "", ""},
+      {"missing input", "<none>", "", "", ""},
+      {"empty input", "", "", "", ""},
+      {"tabs and CRLF", "3\r\n12\t21\r\n3\r\n", "213", "213", "213"},
+      {"fewer words than the count", "4 ab ba", "ba", "", "ba"},
+      {"huge declared count", "2000000000 ab 12", "a1", "1", "a1"},
+      {"150 words", join(many), literal_decode(many, velmora::seanagramma),
+       literal_decode(many, velmora2::seanagramma3), literal_decode(many, velmora3::seanagramma)},
+      {"1000-byte anagrams", "3 " + long_a + " " + long_b + " " + long_a + "r", "qqq", "qqq", "qqq"},
+      {"binary bytes", std::string("2 \x01\xff\x00 \xff\x00\x01", 9), std::string("\xff\x00", 2),
+       std::string("\xff\x00", 2), std::string("\xff\x00", 2)},
+  };
+}
+
+TEST(DecoderPrograms, EndToEnd) {
+  for (const EndToEnd& c : end_to_end_cases()) {
+    SCOPED_TRACE(c.what);
+    std::map<std::string, std::string> files;
+    if (c.input != "<none>") files["input.txt"] = c.input;
+    expect_run("velmora", files, c.velmora + "\n\n\t", c.velmora);
+    expect_run("velmora2", files, c.velmora2 + " \n", c.velmora2);
+    expect_run("velmora3", files, c.velmora3 + "\n\n\t", c.velmora3);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+// The shared reader at its edges, and against std::istream on random data.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "runframe/input.hpp"
+
+namespace {
+
+std::FILE* file_with(const std::string& bytes) {
+  std::FILE* f = std::tmpfile();
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::rewind(f);
+  return f;
+}
+
+TEST(Input, MissingFileFailsEveryRead) {
+  Input in("/nonexistent/input.txt");
+  std::int32_t value = 42;
+  std::string word = "kept";
+  EXPECT_FALSE(in.read(value));
+  EXPECT_FALSE(in.read(word));
+  EXPECT_FALSE(in.read_line(word));
+  EXPECT_EQ(value, 42);
+  EXPECT_EQ(word, "kept");
+  EXPECT_TRUE(in.failed());
+  EXPECT_FALSE(in.at_end());
+}
+
+TEST(Input, EmptyInputFailsAtTheEnd) {
+  Input in(file_with(""));
+  std::int32_t value = 7;
+  EXPECT_FALSE(in.read(value));
+  EXPECT_EQ(value, 7);
+  EXPECT_TRUE(in.failed());
+  EXPECT_TRUE(in.at_end());
+}
+
+TEST(Input, OneByte) {
+  Input in(file_with("5"));
+  std::int32_t value = 0;
+  EXPECT_TRUE(in.read(value));
+  EXPECT_EQ(value, 5);
+  EXPECT_TRUE(in.at_end());
+  EXPECT_FALSE(in.failed());
+  EXPECT_FALSE(in.read(value));  // the end was reached: nothing more
+  EXPECT_EQ(value, 5);
+}
+
+TEST(Input, MixedWhitespaceAndSigns) {
+  Input in(file_with(" \t\r\n5 -2 \v\f+7 007 -0"));
+  std::int32_t a = 0, b = 0, c = 0, d = 0, e = 9;
+  EXPECT_TRUE(in.read(a) && in.read(b) && in.read(c) && in.read(d) && in.read(e));
+  EXPECT_EQ(a, 5);
+  EXPECT_EQ(b, -2);
+  EXPECT_EQ(c, 7);
+  EXPECT_EQ(d, 7);
+  EXPECT_EQ(e, 0);
+}
+
+TEST(Input, FailedIntegerKeepsTargetAndSticks) {
+  struct Case {
+    const char* text;
+    bool ends;  // the failed read ran into the end of the data
+  };
+  const Case cases[] = {{"abc 5", false}, {"- 5", false}, {"+", true},        {"2147483648 5", false},
+                        {"-2147483649", true}, {"99999999999999999999 1", false}, {"   ", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Input in(file_with(c.text));
+    std::int32_t value = 11;
+    std::string word = "kept";
+    EXPECT_FALSE(in.read(value));
+    EXPECT_EQ(value, 11);
+    EXPECT_EQ(in.at_end(), c.ends);
+    EXPECT_FALSE(in.read(value));
+    EXPECT_FALSE(in.read(word));
+    EXPECT_EQ(word, "kept");
+  }
+}
+
+TEST(Input, IntegerRangeLimits) {
+  Input in(file_with("2147483647 -2147483648 0000000000002147483647"));
+  std::int32_t a = 0, b = 0, c = 0;
+  EXPECT_TRUE(in.read(a) && in.read(b) && in.read(c));
+  EXPECT_EQ(a, INT32_MAX);
+  EXPECT_EQ(b, INT32_MIN);
+  EXPECT_EQ(c, INT32_MAX);
+}
+
+TEST(Input, IntegerStopsAtFirstNonDigit) {
+  Input in(file_with("12abc 3.5"));
+  std::int32_t value = 0;
+  std::string word;
+  EXPECT_TRUE(in.read(value));
+  EXPECT_EQ(value, 12);
+  EXPECT_TRUE(in.read(word));
+  EXPECT_EQ(word, "abc");
+  EXPECT_TRUE(in.read(value));
+  EXPECT_EQ(value, 3);
+  EXPECT_TRUE(in.read(word));
+  EXPECT_EQ(word, ".5");
+}
+
+TEST(Input, WordsHoldAnyNonSpaceByte) {
+  const std::string data("a\0b\xff\xe9 \x01z", 8);
+  Input in(file_with(data));
+  std::string word;
+  EXPECT_TRUE(in.read(word));
+  EXPECT_EQ(word, std::string("a\0b\xff\xe9", 5));
+  EXPECT_TRUE(in.read(word));
+  EXPECT_EQ(word, "\x01z");
+  EXPECT_TRUE(in.at_end());
+  EXPECT_FALSE(in.read(word));
+  EXPECT_EQ(word, "\x01z");
+}
+
+TEST(Input, LinesAndTheEmptyLastRead) {
+  Input in(file_with("3 x\n\nlast\n"));
+  std::int32_t value = 0;
+  std::string line;
+  EXPECT_TRUE(in.read(value));
+  EXPECT_TRUE(in.read_line(line));
+  EXPECT_EQ(line, " x");
+  EXPECT_TRUE(in.read_line(line));
+  EXPECT_EQ(line, "");
+  EXPECT_TRUE(in.read_line(line));
+  EXPECT_EQ(line, "last");
+  EXPECT_FALSE(in.at_end());
+  // The read that finds no byte at all: an empty line, end and failure.
+  line = "junk";
+  EXPECT_FALSE(in.read_line(line));
+  EXPECT_EQ(line, "");
+  EXPECT_TRUE(in.at_end());
+  EXPECT_TRUE(in.failed());
+}
+
+TEST(Input, LastLineWithoutLineFeed) {
+  Input in(file_with("ab\ncd"));
+  std::string line;
+  EXPECT_TRUE(in.read_line(line));
+  EXPECT_EQ(line, "ab");
+  EXPECT_TRUE(in.read_line(line));
+  EXPECT_EQ(line, "cd");
+  EXPECT_TRUE(in.at_end());
+  EXPECT_FALSE(in.failed());
+}
+
+// Random data and random reads, against std::istream (which differs only
+// in what a failed read stores), with buffers small enough that tokens
+// cross refills.
+TEST(Input, AgreesWithStandardStreamOnRandomData) {
+  const std::string alphabet("0123456789+- \n\t\r\va\0\xff", 20);
+  std::mt19937 rng(12345);
+  for (int round = 0; round < 4000; ++round) {
+    std::string data;
+    const int length = static_cast<int>(rng() % 40);
+    for (int i = 0; i < length; ++i) {
+      data += (rng() % 8 == 0) ? std::string(12, '9') : std::string(1, alphabet[rng() % alphabet.size()]);
+    }
+    const std::size_t buffer = 1 + rng() % 7;
+    Input in(file_with(data), buffer);
+    std::istringstream ref(data);
+    for (int op = 0; op < 12; ++op) {
+      SCOPED_TRACE(testing::Message() << "data=" << testing::PrintToString(data) << " buffer=" << buffer
+                                      << " op=" << op);
+      const unsigned kind = rng() % 3;
+      bool ok = false;
+      bool ref_ok = false;
+      if (kind == 0) {
+        std::int32_t mine = -77, theirs = -77;
+        ok = in.read(mine);
+        ref_ok = static_cast<bool>(ref >> theirs);
+        if (ok && ref_ok) {
+          EXPECT_EQ(mine, theirs);
+        }
+        if (!ok) {
+          EXPECT_EQ(mine, -77);
+        }
+      } else if (kind == 1) {
+        std::string mine, theirs;
+        ok = in.read(mine);
+        ref_ok = static_cast<bool>(ref >> theirs);
+        if (ok && ref_ok) {
+          EXPECT_EQ(mine, theirs);
+        }
+      } else {
+        std::string mine, theirs;
+        ok = in.read_line(mine);
+        ref_ok = static_cast<bool>(std::getline(ref, theirs));
+        EXPECT_EQ(mine, theirs);
+      }
+      ASSERT_EQ(ok, ref_ok);
+      ASSERT_EQ(in.at_end(), ref.eof());
+      ASSERT_EQ(in.failed(), ref.fail());
+    }
+  }
+}
+
+}  // namespace

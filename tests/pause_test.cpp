@@ -1,0 +1,152 @@
+// The final pause, for real: programs run under a pseudo-terminal.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "tests/harness.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct PtyRun {
+  pid_t pid = -1;
+  int master = -1;
+  fs::path dir;
+};
+
+// Starts `name` in a fresh directory holding `input_name` with `input`.
+// Its standard output is the pseudo-terminal; standard input too unless
+// `stdin_null`.
+PtyRun start(const std::string& name, const std::string& input_name, const std::string& input,
+             bool stdin_null) {
+  char pattern[] = "/tmp/suite-pty-XXXXXX";
+  PtyRun run;
+  run.dir = mkdtemp(pattern);
+  std::ofstream(run.dir / input_name) << input;
+  const std::string path = program_path(name);
+  run.pid = forkpty(&run.master, nullptr, nullptr, nullptr);
+  if (run.pid == 0) {
+    if (stdin_null) {
+      freopen("/dev/null", "r", stdin);
+    }
+    if (chdir(run.dir.c_str()) != 0) _exit(126);
+    execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return run;
+}
+
+// Reads what the terminal shows until `done(text)` or the timeout.
+std::string read_screen(int master, const std::function<bool(const std::string&)>& done,
+                        int timeout_ms) {
+  std::string text;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!done(text)) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0) break;
+    pollfd fd{master, POLLIN, 0};
+    if (poll(&fd, 1, static_cast<int>(left)) <= 0) continue;
+    char chunk[4096];
+    const ssize_t got = read(master, chunk, sizeof chunk);
+    if (got <= 0) break;
+    text.append(chunk, static_cast<std::size_t>(got));
+  }
+  return text;
+}
+
+// Waits up to `timeout_ms` for the child; its exit status, or -1.
+int wait_exit(pid_t pid, int timeout_ms) {
+  for (int waited = 0; waited <= timeout_ms; waited += 10) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+void finish(PtyRun& run) {
+  close(run.master);
+  fs::remove_all(run.dir);
+}
+
+struct Pausing {
+  const char* program;
+  const char* input_name;
+  const char* input;
+  const char* console;  // as the terminal shows it ("\n" becomes "\r\n")
+};
+
+const Pausing kPausing[] = {
+    {"velmora", "input.txt", "3 12 21 3", "213\r\n\r\n\t"},
+    {"velmora2", "input.txt", "3 12 21 3", "213 \r\n"},
+    {"velmora3", "input.txt", "3 12 21 3", "213\r\n\r\n\t"},
+};
+
+TEST(Pause, WaitsForOneKeyAfterTheConsoleText) {
+  for (const Pausing& p : kPausing) {
+    SCOPED_TRACE(p.program);
+    PtyRun run = start(p.program, p.input_name, p.input, false);
+    const std::string console = p.console;
+    // The console text comes first, then a prompt of some text.
+    const std::string shown = read_screen(
+        run.master, [&](const std::string& t) { return t.size() > console.size() + 3; }, 5000);
+    ASSERT_GT(shown.size(), console.size());
+    EXPECT_EQ(shown.substr(0, console.size()), console);
+    // Still waiting.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int status = 0;
+    EXPECT_EQ(waitpid(run.pid, &status, WNOHANG), 0);
+    // The terminal is in raw mode while it waits, and back afterwards.
+    termios during{};
+    tcgetattr(run.master, &during);
+    EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u);
+    ASSERT_EQ(write(run.master, "x", 1), 1);
+    const std::string rest = read_screen(
+        run.master, [](const std::string& t) { return t.find('\n') != std::string::npos; }, 5000);
+    EXPECT_EQ(rest.find('x'), std::string::npos);  // the key is not echoed
+    EXPECT_EQ(wait_exit(run.pid, 5000), 0);
+    termios after{};
+    tcgetattr(run.master, &after);
+    EXPECT_EQ(after.c_lflag & (ICANON | ECHO), ICANON | ECHO);
+    finish(run);
+  }
+}
+
+TEST(Pause, EndOfInputEndsTheWait) {
+  PtyRun run = start("velmora", "input.txt", "1 a", false);
+  read_screen(run.master, [](const std::string& t) { return t.size() > 8; }, 5000);
+  termios mode{};
+  tcgetattr(run.master, &mode);
+  ASSERT_EQ(write(run.master, &mode.c_cc[VEOF], 1), 1);
+  EXPECT_EQ(wait_exit(run.pid, 5000), 0);
+  finish(run);
+}
+
+TEST(Pause, NoWaitWhenStandardInputIsNotATerminal) {
+  for (const Pausing& p : kPausing) {
+    SCOPED_TRACE(p.program);
+    PtyRun run = start(p.program, p.input_name, p.input, true);
+    EXPECT_EQ(wait_exit(run.pid, 5000), 0);
+    const std::string shown = read_screen(run.master, [](const std::string&) { return false; }, 200);
+    EXPECT_EQ(shown, p.console);  // no prompt either
+    finish(run);
+  }
+}
+
+}  // namespace
