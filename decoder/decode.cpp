@@ -25,8 +25,7 @@ std::string digit_key(const std::string& word) {
   return key;
 }
 
-std::string decode(const std::vector<std::string>& sequenza, std::int64_t missing,
-                   AnagramKey key) {
+std::string decode(const std::vector<std::string>& sequenza, std::int64_t missing, AnagramKey key) {
   std::vector<std::string> keys;
   keys.reserve(sequenza.size());
   std::unordered_map<std::string, std::int64_t> matches;
@@ -50,22 +49,25 @@ std::string decode(const std::vector<std::string>& sequenza, std::int64_t missin
 
 int run_decoder(AnagramKey key, std::string_view suffix, const char* pause_command) {
   Input in("input.txt");
-  std::FILE* out = open_output();
+  Output out = Output::result_file();
 
   std::int32_t N = 0;
   in.read(N);
   std::vector<std::string> sequenza;
   std::string parola;
   for (std::int32_t i = 0; i < N && in.read(parola); ++i) sequenza.push_back(parola);
-  const std::int64_t missing = N > 0 ? std::int64_t{N} - static_cast<std::int64_t>(sequenza.size()) : 0;
+  const std::int64_t missing =
+      N > 0 ? std::int64_t{N} - static_cast<std::int64_t>(sequenza.size()) : 0;
 
   const std::string stringaout = decode(sequenza, missing, key);
-  put(stdout, stringaout);
-  put(stdout, suffix);
-  put(out, stringaout);
+  Output console = Output::console();
+  console.put(stringaout);
+  console.put(suffix);
+  console.flush();
+  out.put(stringaout);
 
   in.close();
-  close_output(out);
+  out.close();
   pausa(pause_command);
   return 0;
 }

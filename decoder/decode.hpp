@@ -31,8 +31,7 @@ std::string sorted_key(const std::string& word);
 // How often each decimal digit occurs (seanagramma3's classes).
 std::string digit_key(const std::string& word);
 
-std::string decode(const std::vector<std::string>& sequenza, std::int64_t missing,
-                   AnagramKey key);
+std::string decode(const std::vector<std::string>& sequenza, std::int64_t missing, AnagramKey key);
 
 // A whole decoder run: reads "input.txt", prints the message and
 // `suffix`, writes the message alone to "output.txt", pauses.

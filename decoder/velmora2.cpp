@@ -3,4 +3,6 @@
 // "output.txt", then pauses with "PAUSE".
 #include "decoder/decode.hpp"
 
-int main() { return run_decoder(digit_key, " \n", "PAUSE"); }
+int main() {
+  return run_decoder(digit_key, " \n", "PAUSE");
+}

@@ -3,4 +3,6 @@
 // "output.txt", then pauses with "pause".
 #include "decoder/decode.hpp"
 
-int main() { return run_decoder(sorted_key, "\n\n\t", "pause"); }
+int main() {
+  return run_decoder(sorted_key, "\n\n\t", "pause");
+}

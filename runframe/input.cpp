@@ -19,7 +19,9 @@ Input::Input(std::FILE* file, std::size_t buffer_size)
   if (file_ == nullptr) failed_ = true;
 }
 
-Input::~Input() { close(); }
+Input::~Input() {
+  close();
+}
 
 void Input::close() {
   if (file_ != nullptr) {

@@ -1,24 +1,48 @@
-// Result writing shared by every program.
+// Output: the one writer for results, to "output.txt" or the console.
 //
-// "output.txt" is opened for writing with truncation (created or emptied)
-// before anything is read. A file that cannot be opened gives a null
-// handle: every write to it is then dropped without notice, as the
-// programs report nothing. Text goes out byte for byte; integers in plain
-// decimal, a '-' only when negative, no line break after.
+// Bytes go out unchanged through one buffer, one write per full block; an
+// integer goes out in plain decimal, a '-' only when negative, with no
+// line break after it. "output.txt" is opened for writing with truncation
+// (created or emptied) before anything is read. A file that cannot be
+// opened (a directory, no right to write) drops every write without
+// notice: the programs report nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
-inline constexpr const char* kOutputFile = "output.txt";
+class Output {
+ public:
+  // Creates or empties "output.txt".
+  static Output result_file();
+  // The console (standard output); never closed here.
+  static Output console();
 
-// Creates or empties "output.txt"; null when that is not possible.
-std::FILE* open_output();
-// Closes a handle from open_output (null is fine).
-void close_output(std::FILE* out);
+  Output(Output&& other) noexcept;
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+  ~Output();
 
-// Writes the bytes of `text`; nothing when `out` is null.
-void put(std::FILE* out, std::string_view text);
-// Writes `value` in plain decimal; nothing when `out` is null.
-void put_int(std::FILE* out, std::int64_t value);
+  void put(std::string_view text);
+  void put(char c) {
+    if (used_ == buffer_.size()) flush();
+    buffer_[used_++] = c;
+  }
+  void put_int(std::int64_t value);
+
+  // Hands the buffered bytes to the file.
+  void flush();
+  // Flushes, then closes the file (the console is only flushed).
+  void close();
+
+ private:
+  Output(std::FILE* file, bool owned);
+
+  std::FILE* file_;
+  bool owned_;
+  std::vector<char> buffer_;
+  std::size_t used_ = 0;
+};

@@ -13,8 +13,9 @@ void pausa(const char* command) {
 #else
 
 #include <termios.h>
-#include <cerrno>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace {
 

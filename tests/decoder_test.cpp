@@ -60,8 +60,8 @@ struct PairCase {
 };
 
 TEST(Seanagramma, TableOfCases) {
-  const PairCase cases[] = {{"ab", "ab", true},   {"ab", "ba", true},   {"123", "312", true},
-                            {"ab", "abc", false}, {"aab", "abb", false}, {"Ab", "ab", false},
+  const PairCase cases[] = {{"ab", "ab", true},   {"ab", "ba", true},       {"123", "312", true},
+                            {"ab", "abc", false}, {"aab", "abb", false},    {"Ab", "ab", false},
                             {"", "", true},       {"\xe9z", "z\xe9", true}, {"a", "", false}};
   for (const PairTest& test : kSortTests) {
     for (const PairCase& c : cases) {
@@ -92,7 +92,7 @@ TEST(Seanagramma, WordsLongerThanEightyAreCompared) {
 }
 
 TEST(Seanagramma3, TableOfCases) {
-  const PairCase cases[] = {{"123", "312", true}, {"1a2", "21", true}, {"12", "122", false},
+  const PairCase cases[] = {{"123", "312", true}, {"1a2", "21", true},  {"12", "122", false},
                             {"0", "00", false},   {"abc", "xyz", true}, {"", "x", true},
                             {"9", "90", false},   {"a1b1", "11", true}};
   for (const PairCase& c : cases) {
@@ -220,7 +220,8 @@ std::vector<EndToEnd> end_to_end_cases() {
       {"huge declared count", "2000000000 ab 12", "a1", "1", "a1"},
       {"150 words", join(many), literal_decode(many, velmora::seanagramma),
        literal_decode(many, velmora2::seanagramma3), literal_decode(many, velmora3::seanagramma)},
-      {"1000-byte anagrams", "3 " + long_a + " " + long_b + " " + long_a + "r", "qqq", "qqq", "qqq"},
+      {"1000-byte anagrams", "3 " + long_a + " " + long_b + " " + long_a + "r", "qqq", "qqq",
+       "qqq"},
       {"binary bytes", std::string("2 \x01\xff\x00 \xff\x00\x01", 9), std::string("\xff\x00", 2),
        std::string("\xff\x00", 2), std::string("\xff\x00", 2)},
   };

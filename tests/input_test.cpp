@@ -1,12 +1,12 @@
 // The shared reader at its edges, and against std::istream on random data.
+#include "runframe/input.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
 #include <sstream>
 #include <string>
-
-#include "runframe/input.hpp"
 
 namespace {
 
@@ -66,8 +66,10 @@ TEST(Input, FailedIntegerKeepsTargetAndSticks) {
     const char* text;
     bool ends;  // the failed read ran into the end of the data
   };
-  const Case cases[] = {{"abc 5", false}, {"- 5", false}, {"+", true},        {"2147483648 5", false},
-                        {"-2147483649", true}, {"99999999999999999999 1", false}, {"   ", true}};
+  const Case cases[] = {{"abc 5", false},      {"- 5", false},
+                        {"+", true},           {"2147483648 5", false},
+                        {"-2147483649", true}, {"99999999999999999999 1", false},
+                        {"   ", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     Input in(file_with(c.text));
@@ -159,14 +161,15 @@ TEST(Input, AgreesWithStandardStreamOnRandomData) {
     std::string data;
     const int length = static_cast<int>(rng() % 40);
     for (int i = 0; i < length; ++i) {
-      data += (rng() % 8 == 0) ? std::string(12, '9') : std::string(1, alphabet[rng() % alphabet.size()]);
+      data += (rng() % 8 == 0) ? std::string(12, '9')
+                               : std::string(1, alphabet[rng() % alphabet.size()]);
     }
     const std::size_t buffer = 1 + rng() % 7;
     Input in(file_with(data), buffer);
     std::istringstream ref(data);
     for (int op = 0; op < 12; ++op) {
-      SCOPED_TRACE(testing::Message() << "data=" << testing::PrintToString(data) << " buffer=" << buffer
-                                      << " op=" << op);
+      SCOPED_TRACE(testing::Message() << "data=" << testing::PrintToString(data)
+                                      << " buffer=" << buffer << " op=" << op);
       const unsigned kind = rng() % 3;
       bool ok = false;
       bool ref_ok = false;

@@ -130,7 +130,8 @@ TEST(Pause, WaitsForOneKeyAfterTheConsoleText) {
 
 TEST(Pause, EndOfInputEndsTheWait) {
   PtyRun run = start("velmora", "input.txt", "1 a", false);
-  read_screen(run.master, [](const std::string& t) { return t.size() > 8; }, 5000);
+  read_screen(
+      run.master, [](const std::string& t) { return t.size() > 8; }, 5000);
   termios mode{};
   tcgetattr(run.master, &mode);
   ASSERT_EQ(write(run.master, &mode.c_cc[VEOF], 1), 1);
@@ -143,8 +144,26 @@ TEST(Pause, NoWaitWhenStandardInputIsNotATerminal) {
     SCOPED_TRACE(p.program);
     PtyRun run = start(p.program, p.input_name, p.input, true);
     EXPECT_EQ(wait_exit(run.pid, 5000), 0);
-    const std::string shown = read_screen(run.master, [](const std::string&) { return false; }, 200);
+    const std::string shown = read_screen(
+        run.master, [](const std::string&) { return false; }, 200);
     EXPECT_EQ(shown, p.console);  // no prompt either
+    finish(run);
+  }
+}
+
+// Programs without a pause end at once, even on a terminal, and show
+// nothing.
+TEST(Pause, ProgramsWithoutPauseDoNotWait) {
+  const std::pair<const char*, const char*> programs[] = {
+      {"drostane", "1\nabc\n"},
+  };
+  for (const auto& [program, input] : programs) {
+    SCOPED_TRACE(program);
+    PtyRun run = start(program, "input.txt", input, false);
+    EXPECT_EQ(wait_exit(run.pid, 5000), 0);
+    EXPECT_EQ(read_screen(
+                  run.master, [](const std::string&) { return false; }, 200),
+              "");
     finish(run);
   }
 }

@@ -1,0 +1,40 @@
+// drostane: enciphers "input.txt" line by line into "output.txt".
+//
+// The first integer of the input is read and not used; every line after
+// it (starting with the rest of the integer's own line) is enciphered and
+// written with a line feed. A read that ends exactly at the end of the
+// file yields one more empty line, written too. When the input fails
+// before its end (no file, a first token that is not a 32-bit integer),
+// nothing is written.
+// Cost: O(input) time; memory: the longest line.
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "cipher/cipher.hpp"
+#include "runframe/input.hpp"
+#include "runframe/output.hpp"
+
+int main() {
+  Input in("input.txt");
+  Output out = Output::result_file();
+
+  std::int32_t N = 0;
+  in.read(N);
+  std::string riga;
+  for (std::int64_t passo = 0;; ++passo) {
+    if (passo > 0) {
+      // A stream that failed before its end would never reach it.
+      if (in.failed()) break;
+      in.read_line(riga);
+      riga = criptariga(std::move(riga));
+      out.put(riga);
+      out.put('\n');
+    }
+    if (in.at_end()) break;
+  }
+
+  in.close();
+  out.close();
+  return 0;
+}

@@ -1,0 +1,166 @@
+// The line cipher: the table against a literal transcription of the
+// five-step scan, the cipher's properties, and drostane end to end.
+#include "cipher/cipher.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <random>
+#include <string>
+
+#include "tests/harness.hpp"
+
+namespace {
+
+// The rule step by step, as written: for every position, the five
+// alphabets in order, each scanned from its first member, stopping at the
+// first equal member.
+std::string literal_cipher(std::string riga) {
+  const std::string* alfabeti[5] = {&cmaius, &cminus, &vmaius, &vminus, &numeri};
+  const std::int32_t bounds[5] = {nc, nc, nv, nv, nn};
+  const std::size_t length = riga.size();
+  for (std::size_t k = 0; k < length; ++k) {
+    for (int s = 0; s < 5; ++s) {
+      const std::string& a = *alfabeti[s];
+      for (std::int32_t i = 0; i < bounds[s]; ++i) {
+        if (riga[k] == a[static_cast<std::size_t>(i)]) {
+          riga[k] = i == bounds[s] - 1 ? a[0] : a[static_cast<std::size_t>(i) + 1];
+          break;
+        }
+      }
+    }
+  }
+  return riga;
+}
+
+std::string repeat(std::string line, int times) {
+  for (int i = 0; i < times; ++i) line = criptariga(line);
+  return line;
+}
+
+TEST(Cipher, AlphabetsHaveTheirShape) {
+  EXPECT_EQ(nc, 18);
+  EXPECT_EQ(nv, 6);
+  EXPECT_EQ(nn, 10);
+  std::string all = cmaius + cminus + vmaius + vminus + numeri;
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());  // disjoint, no repeats
+  for (std::size_t i = 0; i < cmaius.size(); ++i) {
+    EXPECT_EQ(cminus[i], std::tolower(static_cast<unsigned char>(cmaius[i])));
+  }
+  for (std::size_t i = 0; i < vmaius.size(); ++i) {
+    EXPECT_EQ(vminus[i], std::tolower(static_cast<unsigned char>(vmaius[i])));
+  }
+}
+
+TEST(Cipher, TableMatchesLiteralScanForEveryByte) {
+  for (int b = 0; b < 256; ++b) {
+    const std::string one(1, static_cast<char>(b));
+    EXPECT_EQ(criptariga(one), literal_cipher(one)) << "byte " << b;
+  }
+}
+
+TEST(Cipher, MatchesLiteralScanOnRandomLines) {
+  std::mt19937 rng(31);
+  for (int round = 0; round < 2000; ++round) {
+    std::string line(rng() % 100, '\0');
+    for (char& c : line) c = static_cast<char>(rng() % 256);
+    ASSERT_EQ(criptariga(line), literal_cipher(line)) << testing::PrintToString(line);
+  }
+}
+
+TEST(Cipher, TableOfCases) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"BCZ", "CDB"},
+      {"bcz", "cdb"},
+      {"AEY", "EIA"},
+      {"aey", "eia"},
+      {"0189", "1290"},
+      {"WXwx", "WXwx"},
+      {" \t!,.;\r", " \t!,.;\r"},
+      {"\xe9\x80\xff", "\xe9\x80\xff"},
+      {"", ""},
+      {"Hello, World 2026!", "Jimmu, Wusmf 3137!"},
+  };
+  for (const auto& [in, out] : cases) {
+    EXPECT_EQ(criptariga(in), out) << in;
+    EXPECT_EQ(criptariga(in).size(), in.size());
+  }
+}
+
+TEST(Cipher, CaseMovesInStep) {
+  for (char c = 'A'; c <= 'Z'; ++c) {
+    const char lower = static_cast<char>(std::tolower(c));
+    EXPECT_EQ(criptariga(std::string(1, lower))[0],
+              std::tolower(static_cast<unsigned char>(criptariga(std::string(1, c))[0])));
+  }
+}
+
+TEST(Cipher, CyclesGiveTheLineBack) {
+  const std::string consonants = cmaius + cminus;
+  const std::string vowels = vmaius + vminus;
+  EXPECT_EQ(repeat(consonants, 18), consonants);
+  EXPECT_NE(repeat(consonants, 9), consonants);
+  EXPECT_EQ(repeat(vowels, 6), vowels);
+  EXPECT_NE(repeat(vowels, 3), vowels);
+  EXPECT_EQ(repeat(numeri, 10), numeri);
+  EXPECT_NE(repeat(numeri, 5), numeri);
+  const std::string line = "The Quick brown fox, 2026: WXYZ wxyz!";
+  EXPECT_EQ(repeat(line, 90), line);
+  EXPECT_NE(repeat(line, 45), line);
+}
+
+struct LineCase {
+  const char* what;
+  std::string input;  // "<none>": no input file
+  std::string output;
+};
+
+TEST(DrostaneProgram, EndToEnd) {
+  const std::string abc = criptariga("abc");
+  const std::string def = criptariga("def");
+  const std::string ghi = criptariga("ghi");
+  const LineCase cases[] = {
+      {"final line feed", "3\nabc\ndef\nghi\n", "\n" + abc + "\n" + def + "\n" + ghi + "\n\n"},
+      {"no final line feed", "3\nabc\ndef\nghi", "\n" + abc + "\n" + def + "\n" + ghi + "\n"},
+      {"integer alone", "3", ""},
+      {"integer and one line feed", "3\n", "\n\n"},
+      {"blank after the integer", "3 abc\n", " " + abc + "\n\n"},
+      {"letters right after the integer", "3abc", abc + "\n"},
+      {"empty line inside", "1\nabc\n\ndef", "\n" + abc + "\n\n" + def + "\n"},
+      {"CRLF kept", "2\r\nabc\r\n", "\r\n" + abc + "\r\n\n"},
+      {"integer after blank lines", "\n\n 7\nabc", "\n" + abc + "\n"},
+      {"empty file", "", ""},
+      {"whitespace only", " \n\t\n", ""},
+      {"missing file", "<none>", ""},
+      {"non-numeric first token", "abc\ndef\n", ""},
+      {"integer out of range", "99999999999\nabc\n", ""},
+      {"NUL and high bytes", std::string("0\n\0a\xff\n", 6), std::string("\n\0e\xff\n\n", 6)},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::map<std::string, std::string> files;
+    if (c.input != "<none>") files["input.txt"] = c.input;
+    expect_run("drostane", files, "", c.output);
+  }
+}
+
+TEST(DrostaneProgram, FirstIntegerDoesNotChangeTheLoop) {
+  const std::string body = "\nabc\nWorld 42\n\n";
+  const RunResult zero = run_program("drostane", {{"input.txt", "0" + body}});
+  ASSERT_TRUE(zero.output.has_value());
+  EXPECT_FALSE(zero.output->empty());
+  for (const char* n : {"1", "100", "-5"}) {
+    EXPECT_EQ(run_program("drostane", {{"input.txt", n + body}}).output, zero.output) << n;
+  }
+}
+
+TEST(DrostaneProgram, LongLinesPassWhole) {
+  std::string line(1 << 20, 'a');
+  line[12345] = 'Z';
+  std::string expected(1 << 20, 'e');
+  expected[12345] = 'B';
+  expect_run("drostane", {{"input.txt", "1\n" + line}}, "", "\n" + expected + "\n");
+}
+
+}  // namespace
