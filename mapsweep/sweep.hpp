@@ -1,0 +1,33 @@
+// The map sweep of kelvaris.
+//
+// Input: N, then N rows (words); '*' is an open cell, any other byte, and
+// every position from the end of a short row on, a blocked one. A row that
+// cannot be read repeats the last row read (none read: all blocked). The
+// start cell [1][1] counts 1 whatever it holds.
+// Result: what one top-to-bottom, left-to-right relaxation pass with
+// steps to the eight neighbours leaves in [N][N]: 0 for a blocked corner
+// (N >= 2), 200000 when unreached, else the cell count of the shortest
+// path made of forward steps only (right, down-left, down, down-right).
+// None when the count is missing, not an integer, or below 1.
+//
+// How: a cell's value is final when its turn comes, and it then depends
+// only on the cell to its left and the three above it, so the pass runs
+// row by row as the rows are read, keeping two rows. Once the input has
+// run out every later row repeats the last one, and the corner follows in
+// closed form: from a reached cell k of the last row computed, m rows
+// above the corner, inside the open run that ends at column N, the corner
+// is max(m, N - k) steps away.
+//
+// Cost: O(bytes read) time; memory two rows of the longest row read.
+// Checked by tests/mapsweep_test.cpp against the literal full-table pass
+// on every map up to 4x4 and on random maps with short and missing rows.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "runframe/input.hpp"
+
+inline constexpr std::int32_t kUnreached = 200000;
+
+std::optional<std::int32_t> sweep_map(Input& in);

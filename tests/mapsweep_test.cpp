@@ -1,0 +1,127 @@
+// The two-row sweep against the literal full-table pass, and kelvaris end
+// to end.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "mapsweep/sweep.hpp"
+#include "tests/harness.hpp"
+#include "tests/literal_sweep.hpp"
+
+namespace {
+
+std::optional<std::int32_t> fast(const std::string& text) {
+  std::FILE* f = std::tmpfile();
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::rewind(f);
+  Input in(f);
+  return sweep_map(in);
+}
+
+std::optional<std::int32_t> literal(const std::string& text) {
+  std::istringstream in(text);
+  return literal_sweep(in);
+}
+
+TEST(Sweep, AgreesWithLiteralOnEveryMapUpToFourByFour) {
+  for (int n = 1; n <= 4; ++n) {
+    for (std::uint32_t bits = 0; bits < (1u << (n * n)); ++bits) {
+      std::string text = std::to_string(n);
+      for (int i = 0; i < n; ++i) {
+        text += '\n';
+        for (int j = 0; j < n; ++j) text += (bits >> (i * n + j)) & 1 ? '*' : '.';
+      }
+      ASSERT_EQ(fast(text), literal(text)) << text;
+    }
+  }
+}
+
+// Random maps with long, short and missing rows and stray bytes.
+TEST(Sweep, AgreesWithLiteralOnRandomMaps) {
+  std::mt19937 rng(4242);
+  for (int round = 0; round < 4000; ++round) {
+    const int n = 1 + static_cast<int>(rng() % 12);
+    const int rows = rng() % 4 == 0 ? static_cast<int>(rng() % (n + 1)) : n;
+    const unsigned open = 50 + rng() % 50;  // percent of open cells
+    std::string text = std::to_string(n);
+    for (int i = 0; i < rows; ++i) {
+      text += rng() % 2 ? "\n" : " \t";
+      int length = n;
+      if (rng() % 4 == 0) length = 1 + static_cast<int>(rng() % (n + 3));
+      for (int j = 0; j < length; ++j) text += rng() % 100 < open ? '*' : (rng() % 2 ? '.' : '#');
+    }
+    ASSERT_EQ(fast(text), literal(text)) << text;
+  }
+}
+
+// Tall maps whose last rows are missing: the closed form must match.
+TEST(Sweep, MissingRowsAgreeWithLiteral) {
+  std::mt19937 rng(77);
+  for (int round = 0; round < 2000; ++round) {
+    const int n = 2 + static_cast<int>(rng() % 40);
+    const int rows = 1 + static_cast<int>(rng() % 3);
+    std::string text = std::to_string(n);
+    for (int i = 0; i < rows; ++i) {
+      text += '\n';
+      const int length = n - 2 + static_cast<int>(rng() % 4);
+      for (int j = 0; j < length; ++j) text += rng() % 100 < 80 ? '*' : '.';
+    }
+    ASSERT_EQ(fast(text), literal(text)) << text;
+  }
+}
+
+std::string map_text(const std::vector<std::string>& rows) {
+  std::string text = std::to_string(rows.size());
+  for (const auto& r : rows) text += "\n" + r;
+  return text + "\n";
+}
+
+struct MapCase {
+  const char* what;
+  std::string input;  // "<none>": no input file
+  std::string output;
+};
+
+TEST(KelvarisProgram, EndToEnd) {
+  const MapCase cases[] = {
+      {"N = 1", "1\n.\n", "1"},
+      {"N = 1, no row", "1", "1"},
+      {"all open", map_text({"****", "****", "****", "****"}), "4"},
+      {"start blocked", map_text({".**", "***", "***"}), "3"},
+      {"corner blocked", map_text({"***", "***", "**."}), "0"},
+      {"only the corners", map_text({"*..", "...", "..*"}), "200000"},
+      {"climb back up", map_text({"*.***", "*.*.*", "*.*.*", "***.*", "....*"}), "200000"},
+      {"run to the left", map_text({"*****", "....*", "*****", "*....", "*****"}), "200000"},
+      {"step up-right not found", map_text({"*****", "*...*", "*...*", "**.**", "***.*"}), "8"},
+      {"long rows", "3\n*****\n***..\n*****\n", "3"},
+      {"missing rows repeat", "3\n***\n*.*\n", "4"},
+      {"short row", "3\n***\n*\n***\n", "4"},
+      {"one line", "3 *** *.* ***", "4"},
+      {"huge N, tiny file", "2000000000\n**\n", "0"},
+      {"repeated open row", "40\n" + std::string(40, '*') + "\n", "40"},
+      {"huge N, one open row", "100000\n" + std::string(100000, '*'), "100000"},
+      {"huge N past the unreached value", "300000\n" + std::string(300000, '*'), "200000"},
+      {"missing file", "<none>", ""},
+      {"empty file", "", ""},
+      {"non-numeric N", "x\n***\n", ""},
+      {"zero N", "0\n*\n", ""},
+      {"negative N", "-3\n***\n", ""},
+      {"N out of range", "99999999999\n*\n", ""},
+  };
+  for (const MapCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::map<std::string, std::string> files;
+    if (c.input != "<none>") files["input.txt"] = c.input;
+    expect_run("kelvaris", files, "", c.output);
+    // The expectations agree with the literal pass where it can run.
+    if (c.input != "<none>" && std::string(c.what).find("huge") == std::string::npos) {
+      const auto expected = literal(c.input);
+      EXPECT_EQ(c.output, expected ? std::to_string(*expected) : "");
+    }
+  }
+}
+
+}  // namespace
