@@ -96,6 +96,8 @@ const Pausing kPausing[] = {
     {"velmora", "input.txt", "3 12 21 3", "213\r\n\r\n\t"},
     {"velmora2", "input.txt", "3 12 21 3", "213 \r\n"},
     {"velmora3", "input.txt", "3 12 21 3", "213\r\n\r\n\t"},
+    {"quorvel2", "input3.txt", "10 2 0 3 4 9", "2"},
+    {"fendaro2", "input2.txt", "2 0 5 6", "5"},
 };
 
 TEST(Pause, WaitsForOneKeyAfterTheConsoleText) {
@@ -156,6 +158,8 @@ TEST(Pause, NoWaitWhenStandardInputIsNotATerminal) {
 TEST(Pause, ProgramsWithoutPauseDoNotWait) {
   const std::pair<const char*, const char*> programs[] = {
       {"drostane", "1\nabc\n"},
+      {"kelvaris", "1 *"},
+      {"fendaro", "2 0 5 6"},
   };
   for (const auto& [program, input] : programs) {
     SCOPED_TRACE(program);

@@ -1,0 +1,32 @@
+// fendaro: the car in first place after the overtakes of "input.txt"
+// (car count, overtake count, the grid from first place on, then one
+// pair a overtake: the overtaking car and a number that is dropped),
+// written to "output.txt". An overtake whose car cannot be read changes
+// nothing.
+#include "grid/griglia.hpp"
+#include "runframe/input.hpp"
+#include "runframe/output.hpp"
+
+using fendaro::griglia;
+using fendaro::M;
+using fendaro::N;
+
+int main() {
+  Input in("input.txt");
+  Output out = Output::result_file();
+
+  in.read(N);
+  in.read(M);
+  std::int32_t macchina = 0;
+  for (std::int32_t i = 0; i < N && in.read(macchina); ++i) griglia.push_back(macchina);
+  for (std::int32_t i = 0; i < M && in.read(macchina); ++i) {
+    std::int32_t scartato = 0;
+    in.read(scartato);
+    fendaro::aggiornagriglia(macchina);
+  }
+  out.put_int(fendaro::primo());
+
+  in.close();
+  out.close();
+  return 0;
+}

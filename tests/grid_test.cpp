@@ -1,0 +1,113 @@
+// One overtake on each build's grid, and fendaro / fendaro2 end to end.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "grid/griglia.hpp"
+#include "tests/harness.hpp"
+
+namespace {
+
+using Slots = std::vector<std::int32_t>;
+
+struct Overtake {
+  const char* what;
+  std::int32_t count;  // the car count global
+  Slots before;        // the stored slots
+  std::int32_t car;
+  Slots after;
+};
+
+TEST(Aggiornagriglia, Fendaro) {
+  const Overtake cases[] = {
+      {"moves one place up", 3, {4, 7, 2}, 2, {4, 2, 7}},
+      {"to first place", 3, {4, 2, 7}, 2, {2, 4, 7}},
+      {"front copy moves", 4, {1, 5, 5, 5}, 5, {5, 1, 5, 5}},
+      {"missing car", 3, {4, 7, 2}, 9, {4, 7, 2}},
+      {"already first", 3, {4, 7, 2}, 4, {4, 7, 2}},
+      {"zero and negative numbers", 3, {-1, 0, -7}, -7, {-1, -7, 0}},
+      {"car 0 in an unstored slot", 4, {4, 7}, 0, {4, 0, 7}},
+      {"only searched slots", 2, {4, 7, 2}, 2, {4, 7, 2}},
+      {"no cars", 0, {}, 0, {}},
+  };
+  for (const Overtake& c : cases) {
+    SCOPED_TRACE(c.what);
+    fendaro::N = c.count;
+    fendaro::griglia = c.before;
+    fendaro::aggiornagriglia(c.car);
+    EXPECT_EQ(fendaro::griglia, c.after);
+  }
+}
+
+TEST(Aggiornagriglia, Fendaro2) {
+  const Overtake cases[] = {
+      {"moves one place up", 3, {0, 4, 7, 2}, 2, {0, 4, 2, 7}},
+      {"first place goes to slot 0", 2, {0, 5, 6}, 5, {5, 0, 6}},
+      {"and comes back", 2, {5, 0, 6}, 0, {0, 5, 6}},
+      {"front copy moves", 3, {0, 8, 3, 3}, 3, {0, 3, 8, 3}},
+      {"missing car", 3, {0, 4, 7, 2}, 9, {0, 4, 7, 2}},
+      {"slot 0 is never searched", 2, {9, 5, 6}, 9, {9, 5, 6}},
+      {"negative numbers", 2, {0, -3, -4}, -4, {0, -4, -3}},
+      {"car 0 in an unstored slot", 3, {0, 4}, 0, {0, 0, 4}},
+      {"no cars", 0, {0}, 0, {0}},
+      {"negative count", -4, {0}, 0, {0}},
+  };
+  for (const Overtake& c : cases) {
+    SCOPED_TRACE(c.what);
+    fendaro2::n = c.count;
+    fendaro2::griglia = c.before;
+    fendaro2::aggiornagriglia(c.car);
+    EXPECT_EQ(fendaro2::griglia, c.after);
+  }
+}
+
+struct RaceCase {
+  const char* what;
+  std::string input;  // "<none>": no input file
+  std::string fendaro, fendaro2;
+};
+
+TEST(GridPrograms, EndToEnd) {
+  std::string many = "40 3";
+  for (int i = 1; i <= 40; ++i) many += " " + std::to_string(100 + i);
+  many += " 140 0 140 0 140 0";  // the last car climbs three places
+  const RaceCase cases[] = {
+      {"no overtakes", "3 0\n4 7 2\n", "4", "4"},
+      {"three overtakes", "3 3\n4 7 2\n2 0\n2 0\n7 0\n", "2", "2"},
+      {"second integer dropped", "3 3\n4 7 2\n2 -5\n2 999\n7 4\n", "2", "2"},
+      {"one line", "3 3 4 7 2 2 1 2 1 7 1", "2", "2"},
+      {"leading zeros and plus", "2 1\n007 +8\n+8 0\n", "8", "8"},
+      {"just the grid", "1 0 007", "7", "7"},
+      {"repeated car", "3 1\n5 6 6\n6 0\n", "6", "6"},
+      {"repeated car behind", "4 2\n1 6 2 6\n6 0 6 0\n", "6", "0"},
+      {"missing car", "2 1\n5 6\n9 0\n", "5", "5"},
+      {"first car overtakes", "2 1\n5 6\n5 0\n", "5", "0"},
+      {"and the second", "2 2\n5 6\n5 0\n6 0\n", "6", "6"},
+      {"car count 0", "0 2\n5 0\n0 0\n", "0", "0"},
+      {"car count negative", "-2 1\n5 6\n", "0", "0"},
+      {"more cars than the table", many, "101", "101"},
+      {"huge car count takes every number", "2000000000 1\n4 7\n7 0\n", "4", "4"},
+      {"huge overtake count", "2 2000000000\n4 7\n7 0\n", "7", "7"},
+      {"car 0 from the missing slots", "3 2\n4\n0 0 0 0\n", "0", "0"},
+      {"overtake without second integer", "2 1\n4 7\n7", "7", "7"},
+      {"car number out of range", "2 1\n4 7\n99999999999 0\n", "4", "4"},
+      {"extreme car numbers", "2 1\n2147483647 -2147483648\n-2147483648 0\n", "-2147483648",
+       "-2147483648"},
+      {"missing file", "<none>", "0", "0"},
+      {"empty file", "", "0", "0"},
+  };
+  for (const RaceCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::map<std::string, std::string> one;
+    std::map<std::string, std::string> two;
+    if (c.input != "<none>") {
+      one["input.txt"] = c.input;
+      two["input2.txt"] = c.input;
+    }
+    expect_run("fendaro", one, "", c.fendaro);
+    expect_run("fendaro2", two, c.fendaro2, "");
+  }
+}
+
+}  // namespace
