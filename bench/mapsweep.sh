@@ -12,13 +12,17 @@ cd "$scratch"
 
 make_map() { # N -> input.txt
   python3 - "$1" <<'PY'
-import os, sys
+import random, sys
 n = int(sys.argv[1])
+rng = random.Random(n)
 table = bytes(42 if b < 179 else 46 for b in range(256))  # 70% '*'
 with open("input.txt", "wb") as f:
     f.write(b"%d\n" % n)
-    for _ in range(n):
-        f.write(os.urandom(n).translate(table) + b"\n")
+    for i in range(n):
+        row = bytearray(rng.randbytes(n).translate(table))
+        if i == n - 1:
+            row[-1] = 42  # an open corner
+        f.write(bytes(row) + b"\n")
 PY
 }
 

@@ -10,12 +10,20 @@ scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 
 # Nanoseconds for `runs` starts of the command given, in $scratch.
-time_runs() {
-  local start end
-  start=$(date +%s%N)
-  for ((i = 0; i < runs; i++)); do "$@" </dev/null >/dev/null; done
-  end=$(date +%s%N)
-  echo $((end - start))
+# Alternates /bin/true and the command given, `runs` times each, and
+# prints the total microseconds of each: "true_us prog_us".
+time_pair() {
+  local t0 t1 t2 sum_true=0 sum_prog=0
+  for ((i = 0; i < runs; i++)); do
+    t0=${EPOCHREALTIME/./}
+    /bin/true </dev/null >/dev/null
+    t1=${EPOCHREALTIME/./}
+    "$@" </dev/null >/dev/null
+    t2=${EPOCHREALTIME/./}
+    sum_true=$((sum_true + t1 - t0))
+    sum_prog=$((sum_prog + t2 - t1))
+  done
+  echo "$sum_true $sum_prog"
 }
 
 printf '%-10s %12s %12s %7s\n' program "us/run" "true us/run" ratio
@@ -25,11 +33,7 @@ for example in "$here"/../examples/*/; do
   rm -f "$scratch"/*
   cp "$example"* "$scratch"/
   cd "$scratch"
-  # Interleave to share the machine's state fairly.
-  t_true=$(time_runs /bin/true)
-  t_prog=$(time_runs "$bin/$name")
-  t_true=$((t_true + $(time_runs /bin/true)))
-  t_prog=$((t_prog + $(time_runs "$bin/$name")))
+  read -r t_true t_prog < <(time_pair "$bin/$name")
   awk -v n="$name" -v p="$t_prog" -v t="$t_true" -v r="$runs" \
-    'BEGIN { printf "%-10s %12.0f %12.0f %7.2f\n", n, p / (2 * r) / 1000, t / (2 * r) / 1000, p / t }'
+    'BEGIN { printf "%-10s %12.0f %12.0f %7.2f\n", n, p / r, t / r, p / t }'
 done
