@@ -17,6 +17,7 @@ struct RunResult {
   std::optional<std::string> output;  // "output.txt", absent if not a file
   std::vector<std::string> files;     // names left in the directory, sorted
   int status = -1;                    // exit status, or -1 if killed
+  long peak_kib = 0;                  // peak resident memory
   bool timed_out = false;
 };
 

@@ -1,0 +1,265 @@
+// Hostile input for every program: the regression inputs first, then a
+// few hundred generated inputs a program (seeded, so reproducible). Every
+// run must exit 0, write nothing to standard error, end within the time
+// limit, keep its peak memory in proportion to its input, leave exactly
+// its files, and keep the invariants of its output.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "tests/harness.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Program {
+  const char* name;
+  const char* input;  // the file it reads
+  std::function<std::string(std::mt19937&)> valid;
+};
+
+std::string pick(std::mt19937& rng, const std::string& alphabet, std::size_t length) {
+  std::string text(length, ' ');
+  for (char& c : text) c = alphabet[rng() % alphabet.size()];
+  return text;
+}
+
+std::int64_t small(std::mt19937& rng, int limit) { return static_cast<std::int64_t>(rng() % limit); }
+
+std::string words_input(std::mt19937& rng) {
+  const auto n = small(rng, 30);
+  std::string text = std::to_string(n);
+  for (std::int64_t i = 0; i < n; ++i) text += "\n" + pick(rng, "12ab", 1 + rng() % 4);
+  return text + "\n";
+}
+
+std::string lines_input(std::mt19937& rng) {
+  std::string text = std::to_string(small(rng, 100));
+  for (std::int64_t i = small(rng, 6); i >= 0; --i) text += pick(rng, "aZ9 ,x\t", rng() % 20) + "\n";
+  return text;
+}
+
+std::string map_input(std::mt19937& rng) {
+  const auto n = 1 + small(rng, 12);
+  std::string text = std::to_string(n);
+  for (std::int64_t i = 0; i < n; ++i) text += "\n" + pick(rng, "***.", static_cast<std::size_t>(n));
+  return text + "\n";
+}
+
+std::string shifts_input(std::mt19937& rng) {
+  const auto n = small(rng, 12);
+  std::string text = std::to_string(small(rng, 40)) + " " + std::to_string(n);
+  for (std::int64_t i = 0; i < n; ++i) {
+    text += "\n" + std::to_string(small(rng, 40) - 5) + " " + std::to_string(small(rng, 40));
+  }
+  return text + "\n";
+}
+
+std::string grid_input(std::mt19937& rng) {
+  const auto cars = small(rng, 10);
+  const auto overtakes = small(rng, 10);
+  std::string text = std::to_string(cars) + " " + std::to_string(overtakes) + "\n";
+  for (std::int64_t i = 0; i < cars; ++i) text += std::to_string(small(rng, 12)) + " ";
+  for (std::int64_t i = 0; i < overtakes; ++i) {
+    text += "\n" + std::to_string(small(rng, 12)) + " " + std::to_string(small(rng, 12));
+  }
+  return text + "\n";
+}
+
+const Program kPrograms[] = {
+    {"velmora", "input.txt", words_input},   {"velmora2", "input.txt", words_input},
+    {"velmora3", "input.txt", words_input},  {"drostane", "input.txt", lines_input},
+    {"kelvaris", "input.txt", map_input},    {"quorvel2", "input3.txt", shifts_input},
+    {"fendaro", "input.txt", grid_input},    {"fendaro2", "input2.txt", grid_input},
+};
+
+const char* const kEdgeIntegers[] = {
+    "2147483647", "2147483648", "-2147483648", "-2147483649", "4294967296", "99999999999999999999",
+    "-0",         "+0",         "0",           "-1",          "+",          "-",
+    "2000000000", "00000000000000000000000000001"};
+
+// One hostile input, of the kind `kind` names, for `p`.
+std::string hostile(const Program& p, std::mt19937& rng, int kind, std::string& what) {
+  std::string valid = p.valid(rng);
+  switch (kind) {
+    case 0: {
+      what = "random bytes";
+      std::string bytes(rng() % 600, '\0');
+      for (char& c : bytes) c = static_cast<char>(rng() % 256);
+      return bytes;
+    }
+    case 1:
+      what = "truncated";
+      return valid.substr(0, rng() % (valid.size() + 1));
+    case 2: {
+      what = "a token that is not a number";
+      std::istringstream in(valid);
+      std::vector<std::string> tokens;
+      for (std::string t; in >> t;) tokens.push_back(t);
+      if (tokens.empty()) return "x";
+      tokens[rng() % tokens.size()] = pick(rng, "x-+.\xff", 1 + rng() % 3);
+      std::string text;
+      for (const auto& t : tokens) text += t + (rng() % 3 ? " " : "\n");
+      return text;
+    }
+    case 3: {
+      what = "integers at the 32-bit edges";
+      std::istringstream in(valid);
+      std::string text;
+      for (std::string t; in >> t;) {
+        const bool number = !t.empty() && (std::isdigit(static_cast<unsigned char>(t.back())) != 0);
+        text += (number && rng() % 3 == 0) ? kEdgeIntegers[rng() % std::size(kEdgeIntegers)] : t;
+        text += ' ';
+      }
+      return text;
+    }
+    case 4: {
+      what = "huge or negative declared counts";
+      const char* counts[] = {"2000000000", "2147483647", "-2147483648", "-7", "1000000"};
+      std::string text = counts[rng() % 5];
+      text += " ";
+      text += counts[rng() % 5];
+      return text + " " + pick(rng, "12* ab\n", rng() % 20);
+    }
+    case 5: {
+      what = "very long words and lines";
+      const std::size_t length = 1000 + rng() % 300000;
+      return std::to_string(1 + rng() % 3) + "\n" + pick(rng, "*1a", length) + "\n" +
+             pick(rng, "*1 ", length / 2);
+    }
+    case 6: {
+      what = "CRLF line ends";
+      std::string text;
+      for (const char c : valid) text += c == '\n' ? std::string("\r\n") : std::string(1, c);
+      return text;
+    }
+    case 7:
+      what = "whitespace only or empty";
+      return pick(rng, " \t\r\n\v\f", rng() % 50);
+    default:
+      what = "valid";
+      return valid;
+  }
+}
+
+long memory_limit_kib(std::size_t input_bytes) {
+#ifdef SUITE_SANITIZED
+  return 512 * 1024 + static_cast<long>(input_bytes / 2);
+#else
+  return 64 * 1024 + static_cast<long>(input_bytes / 4);  // 256 bytes a byte read
+#endif
+}
+
+void check_run(const Program& p, const std::map<std::string, std::string>& files,
+               const RunOptions& options, bool output_is_dir, const std::string& what) {
+  std::size_t bytes = 0;
+  for (const auto& [name, text] : files) bytes += text.size();
+  const RunResult run = run_program(p.name, files, options);
+  const std::string trace = std::string(p.name) + ", " + what + ", input " +
+                            testing::PrintToString(files.count(p.input) ? files.at(p.input).substr(0, 200)
+                                                                         : std::string("<none>"));
+  SCOPED_TRACE(trace);
+  ASSERT_FALSE(run.timed_out);
+  ASSERT_EQ(run.status, 0);
+  ASSERT_EQ(run.errors, "");
+  EXPECT_LE(run.peak_kib, memory_limit_kib(bytes));
+  EXPECT_EQ(run.files, expected_files(files));
+  if (output_is_dir) {
+    EXPECT_FALSE(run.output.has_value());
+    return;
+  }
+  ASSERT_TRUE(run.output.has_value());
+  const std::string& out = *run.output;
+  const std::string name = p.name;
+  auto is_integer = [](const std::string& s) {
+    std::size_t i = s.size() > 1 && s[0] == '-' ? 1 : 0;
+    if (i == s.size()) return false;
+    for (; i < s.size(); ++i) {
+      if (s[i] < '0' || s[i] > '9') return false;
+    }
+    return true;
+  };
+  if (name == "velmora" || name == "velmora3") {
+    EXPECT_EQ(run.console, out + "\n\n\t");
+  }
+  if (name == "velmora2") {
+    EXPECT_EQ(run.console, out + " \n");
+  }
+  if (name == "drostane") {
+    EXPECT_EQ(run.console, "");
+    EXPECT_LE(out.size(), bytes + 1);
+  }
+  if (name == "kelvaris") {
+    EXPECT_EQ(run.console, "");
+    if (!out.empty()) {
+      ASSERT_TRUE(is_integer(out)) << out;
+      const long v = std::stol(out);
+      EXPECT_TRUE(v >= 0 && v <= 200000) << v;
+    }
+  }
+  if (name == "quorvel2" || name == "fendaro2") {
+    EXPECT_EQ(out, "");
+    EXPECT_TRUE(is_integer(run.console)) << run.console;
+  }
+  if (name == "fendaro") {
+    EXPECT_EQ(run.console, "");
+    EXPECT_TRUE(is_integer(out)) << out;
+  }
+}
+
+void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
+
+class Stress : public testing::TestWithParam<Program> {};
+
+// The regression inputs of tests/regressions/<program>/ first, then the
+// generated ones.
+TEST_P(Stress, HostileInputs) {
+  const Program& p = GetParam();
+  const fs::path dir = fs::path(SUITE_REGRESSION_DIR) / p.name;
+  if (fs::is_directory(dir)) {
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::ostringstream text;
+      text << in.rdbuf();
+      check_run(p, {{p.input, text.str()}}, {}, false, "regression " + entry.path().filename().string());
+      if (HasFatalFailure()) return;
+    }
+  }
+  std::mt19937 rng(static_cast<unsigned>(std::hash<std::string>{}(p.name) % 100000));
+  RunOptions options;
+  options.timeout_seconds = 10;
+  for (int round = 0; round < 340; ++round) {
+    std::string what;
+    std::map<std::string, std::string> files;
+    const int kind = round % 10;
+    if (kind == 9) {
+      what = "missing input file";
+    } else {
+      files[p.input] = hostile(p, rng, kind, what);
+    }
+    RunOptions run_options = options;
+    bool output_is_dir = false;
+    if (round % 17 == 3) {
+      what += ", output.txt a directory";
+      run_options.prefill_output = false;
+      run_options.setup_shell = "mkdir output.txt";
+      output_is_dir = true;
+    } else if (round % 17 == 5) {
+      what += ", output.txt read-only";
+      run_options.setup_shell = "chmod 444 output.txt";
+    }
+    check_run(p, files, run_options, output_is_dir, what);
+    if (HasFatalFailure()) return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPrograms, Stress, testing::ValuesIn(kPrograms),
+                         [](const testing::TestParamInfo<Program>& info) { return info.param.name; });
+
+}  // namespace
