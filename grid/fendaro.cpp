@@ -19,6 +19,7 @@ int main() {
   in.read(M);
   std::int32_t macchina = 0;
   for (std::int32_t i = 0; i < N && in.read(macchina); ++i) griglia.push_back(macchina);
+  fendaro::indicizza();
   for (std::int32_t i = 0; i < M && in.read(macchina); ++i) {
     std::int32_t scartato = 0;
     in.read(scartato);

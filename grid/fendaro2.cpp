@@ -20,6 +20,7 @@ int main() {
   in.read(m);
   std::int32_t macchina = 0;
   for (std::int64_t i = 1; i <= n && in.read(macchina); ++i) griglia.push_back(macchina);
+  fendaro2::indicizza();
   for (std::int32_t i = 0; i < m && in.read(macchina); ++i) {
     std::int32_t scartato = 0;
     in.read(scartato);

@@ -12,18 +12,28 @@
 // the cars read, and grows by one slot when an overtake by car 0 reaches
 // the first unstored slot, so its size follows the input, whatever the
 // counts say.
+// posti keeps, for every car number, the ordered set of stored slots that
+// hold it, so the front-most copy is found without scanning the grid;
+// indicizza() builds it from griglia once the grid is read.
 //
-// Cost: O(slots stored) an overtake; memory O(cars read + overtakes).
-// Checked by tests/grid_test.cpp (tables of grids and cars; end to end).
+// Cost: O(log slots) an overtake; memory O(cars read + overtakes).
+// Checked by tests/grid_test.cpp (tables of grids and cars; random grids
+// against the front-to-back search; end to end).
 #pragma once
 
 #include <cstdint>
+#include <set>
+#include <unordered_map>
 #include <vector>
+
+using Posti = std::unordered_map<std::int32_t, std::set<std::int64_t>>;
 
 namespace fendaro {
 extern std::int32_t N;                     // car count
 extern std::int32_t M;                     // overtake count
 extern std::vector<std::int32_t> griglia;  // slots 0 .. ; first place is slot 0
+extern Posti posti;
+void indicizza();
 void aggiornagriglia(std::int32_t macchina);
 std::int32_t primo();  // the car in first place
 }  // namespace fendaro
@@ -32,6 +42,8 @@ namespace fendaro2 {
 extern std::int32_t n;                     // car count
 extern std::int32_t m;                     // overtake count
 extern std::vector<std::int32_t> griglia;  // slot 0, then slots 1 .. ; first place is slot 1
+extern Posti posti;
+void indicizza();
 void aggiornagriglia(std::int32_t macchina);
 std::int32_t primo();
 }  // namespace fendaro2

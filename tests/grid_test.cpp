@@ -1,6 +1,8 @@
 // One overtake on each build's grid, and fendaro / fendaro2 end to end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,7 @@ TEST(Aggiornagriglia, Fendaro) {
     SCOPED_TRACE(c.what);
     fendaro::N = c.count;
     fendaro::griglia = c.before;
+    fendaro::indicizza();
     fendaro::aggiornagriglia(c.car);
     EXPECT_EQ(fendaro::griglia, c.after);
   }
@@ -57,9 +60,79 @@ TEST(Aggiornagriglia, Fendaro2) {
     SCOPED_TRACE(c.what);
     fendaro2::n = c.count;
     fendaro2::griglia = c.before;
+    fendaro2::indicizza();
     fendaro2::aggiornagriglia(c.car);
     EXPECT_EQ(fendaro2::griglia, c.after);
   }
+}
+
+// The whole grid held explicitly and searched front to back, as first
+// described; `first` is the first searched slot (0 or 1).
+void literal_overtake(Slots& grid, std::size_t first, std::int32_t car) {
+  for (std::size_t i = first; i < grid.size(); ++i) {
+    if (grid[i] == car) {
+      if (i >= 1) std::swap(grid[i], grid[i - 1]);
+      return;
+    }
+  }
+}
+
+// The stored slots must be the front of the full grid, the rest all 0.
+void expect_same_grid(const Slots& stored, const Slots& full) {
+  ASSERT_LE(stored.size(), full.size());
+  EXPECT_TRUE(std::equal(stored.begin(), stored.end(), full.begin()));
+  EXPECT_TRUE(std::all_of(full.begin() + static_cast<std::ptrdiff_t>(stored.size()), full.end(),
+                          [](std::int32_t car) { return car == 0; }));
+}
+
+TEST(Aggiornagriglia, BothBuildsAgreeWithFrontToBackSearch) {
+  std::mt19937 rng(8080);
+  for (int round = 0; round < 3000; ++round) {
+    const int count = static_cast<int>(rng() % 12);
+    const int read = count == 0 ? 0 : static_cast<int>(rng() % (count + 1));  // cars in the file
+    const int numbers = 1 + static_cast<int>(rng() % 6);                      // 0 .. numbers-1
+    Slots cars(static_cast<std::size_t>(read));
+    for (auto& c : cars) c = static_cast<std::int32_t>(rng() % numbers);
+    Slots overtakes(rng() % 25);
+    for (auto& c : overtakes) c = static_cast<std::int32_t>(rng() % (numbers + 1));
+
+    fendaro::N = count;
+    fendaro::griglia = cars;
+    fendaro::indicizza();
+    Slots full1 = cars;
+    full1.resize(static_cast<std::size_t>(count), 0);
+
+    fendaro2::n = count;
+    fendaro2::griglia = Slots{0};
+    fendaro2::griglia.insert(fendaro2::griglia.end(), cars.begin(), cars.end());
+    fendaro2::indicizza();
+    Slots full2 = fendaro2::griglia;
+    full2.resize(static_cast<std::size_t>(count) + 1, 0);
+
+    for (const std::int32_t car : overtakes) {
+      fendaro::aggiornagriglia(car);
+      literal_overtake(full1, 0, car);
+      fendaro2::aggiornagriglia(car);
+      literal_overtake(full2, 1, car);
+    }
+    SCOPED_TRACE(testing::Message() << "cars=" << testing::PrintToString(cars) << " count=" << count
+                                    << " overtakes=" << testing::PrintToString(overtakes));
+    expect_same_grid(fendaro::griglia, full1);
+    expect_same_grid(fendaro2::griglia, full2);
+    if (HasFailure()) return;
+  }
+}
+
+TEST(Aggiornagriglia, ManyOvertakesOnALargeGrid) {
+  // 200000 cars, the last one overtaking all the way to first place.
+  const int count = 200000;
+  fendaro::N = count;
+  fendaro::griglia.resize(count);
+  for (int i = 0; i < count; ++i) fendaro::griglia[static_cast<std::size_t>(i)] = i + 1;
+  fendaro::indicizza();
+  for (int i = 0; i < count; ++i) fendaro::aggiornagriglia(count);
+  EXPECT_EQ(fendaro::primo(), count);
+  EXPECT_EQ(fendaro::griglia[1], 1);
 }
 
 struct RaceCase {

@@ -1,11 +1,79 @@
 // quorvel2 end to end: the console count, an empty "output.txt".
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "shifts/chain.hpp"
 #include "tests/harness.hpp"
 
 namespace {
+
+// The chain round by round, as first described: scan the shifts in file
+// order, take the first that starts at the position or strictly contains
+// it; stop at k - 1; -1 for a gap or a position held before.
+std::int64_t literal_chain(std::int32_t k, const std::vector<std::int32_t>& inizio,
+                           const std::vector<std::int32_t>& fine) {
+  std::int64_t posizione = 0;
+  std::int64_t conta = 0;
+  std::vector<std::int64_t> held{0};
+  for (;;) {
+    bool found = false;
+    for (std::size_t j = 1; j < inizio.size(); ++j) {
+      if (inizio[j] == posizione || (inizio[j] < posizione && posizione < fine[j])) {
+        posizione = std::int64_t{fine[j]} + 1;
+        ++conta;
+        found = true;
+        break;
+      }
+    }
+    if (posizione >= std::int64_t{k} - 1) return conta;
+    if (!found || std::find(held.begin(), held.end(), posizione) != held.end()) return -1;
+    held.push_back(posizione);
+  }
+}
+
+TEST(Catena, AgreesWithRoundByRoundScan) {
+  std::mt19937 rng(555);
+  for (int round = 0; round < 20000; ++round) {
+    const int n = static_cast<int>(rng() % 14);
+    const int spread = 1 + static_cast<int>(rng() % 30);
+    std::vector<std::int32_t> inizio(1, 0);
+    std::vector<std::int32_t> fine(1, 0);
+    for (int j = 0; j < n; ++j) {
+      inizio.push_back(static_cast<std::int32_t>(rng() % spread) - 2);
+      fine.push_back(static_cast<std::int32_t>(rng() % spread) - 2);
+    }
+    const auto k = static_cast<std::int32_t>(rng() % (spread + 3)) - 2;
+    ASSERT_EQ(catena(k, inizio, fine), literal_chain(k, inizio, fine))
+        << "k=" << k << " inizio=" << testing::PrintToString(inizio)
+        << " fine=" << testing::PrintToString(fine);
+  }
+}
+
+TEST(Catena, ExtremeValues) {
+  const std::int32_t max = INT32_MAX;
+  const std::int32_t min = INT32_MIN;
+  EXPECT_EQ(catena(max, {0, 0, min}, {0, max - 1, max}), 1);
+  EXPECT_EQ(catena(min, {0}, {0}), 0);
+  EXPECT_EQ(catena(max, {0, 0, min}, {0, 5, max}), 2);  // 6 lies inside min..max
+  EXPECT_EQ(catena(max, {0, 0}, {0, max}), 1);          // the end + 1 needs 64 bits
+}
+
+// A long chain taken back to front: every round is one tree query.
+TEST(Catena, LongChainInReverseFileOrder) {
+  const int n = 200000;
+  std::vector<std::int32_t> inizio(1, 0);
+  std::vector<std::int32_t> fine(1, 0);
+  for (int j = n - 1; j >= 0; --j) {
+    inizio.push_back(2 * j);
+    fine.push_back(2 * j + 1);
+  }
+  EXPECT_EQ(catena(2 * n + 1, inizio, fine), n);
+}
 
 struct ShiftCase {
   const char* what;

@@ -30,7 +30,9 @@ std::string pick(std::mt19937& rng, const std::string& alphabet, std::size_t len
   return text;
 }
 
-std::int64_t small(std::mt19937& rng, int limit) { return static_cast<std::int64_t>(rng() % limit); }
+std::int64_t small(std::mt19937& rng, int limit) {
+  return static_cast<std::int64_t>(rng() % limit);
+}
 
 std::string words_input(std::mt19937& rng) {
   const auto n = small(rng, 30);
@@ -41,14 +43,16 @@ std::string words_input(std::mt19937& rng) {
 
 std::string lines_input(std::mt19937& rng) {
   std::string text = std::to_string(small(rng, 100));
-  for (std::int64_t i = small(rng, 6); i >= 0; --i) text += pick(rng, "aZ9 ,x\t", rng() % 20) + "\n";
+  for (std::int64_t i = small(rng, 6); i >= 0; --i)
+    text += pick(rng, "aZ9 ,x\t", rng() % 20) + "\n";
   return text;
 }
 
 std::string map_input(std::mt19937& rng) {
   const auto n = 1 + small(rng, 12);
   std::string text = std::to_string(n);
-  for (std::int64_t i = 0; i < n; ++i) text += "\n" + pick(rng, "***.", static_cast<std::size_t>(n));
+  for (std::int64_t i = 0; i < n; ++i)
+    text += "\n" + pick(rng, "***.", static_cast<std::size_t>(n));
   return text + "\n";
 }
 
@@ -73,16 +77,19 @@ std::string grid_input(std::mt19937& rng) {
 }
 
 const Program kPrograms[] = {
-    {"velmora", "input.txt", words_input},   {"velmora2", "input.txt", words_input},
-    {"velmora3", "input.txt", words_input},  {"drostane", "input.txt", lines_input},
-    {"kelvaris", "input.txt", map_input},    {"quorvel2", "input3.txt", shifts_input},
-    {"fendaro", "input.txt", grid_input},    {"fendaro2", "input2.txt", grid_input},
+    {"velmora", "input.txt", words_input},  {"velmora2", "input.txt", words_input},
+    {"velmora3", "input.txt", words_input}, {"drostane", "input.txt", lines_input},
+    {"kelvaris", "input.txt", map_input},   {"quorvel2", "input3.txt", shifts_input},
+    {"fendaro", "input.txt", grid_input},   {"fendaro2", "input2.txt", grid_input},
 };
 
-const char* const kEdgeIntegers[] = {
-    "2147483647", "2147483648", "-2147483648", "-2147483649", "4294967296", "99999999999999999999",
-    "-0",         "+0",         "0",           "-1",          "+",          "-",
-    "2000000000", "00000000000000000000000000001"};
+const char* const kEdgeIntegers[] = {"2147483647",  "2147483648",
+                                     "-2147483648", "-2147483649",
+                                     "4294967296",  "99999999999999999999",
+                                     "-0",          "+0",
+                                     "0",           "-1",
+                                     "+",           "-",
+                                     "2000000000",  "00000000000000000000000000001"};
 
 // One hostile input, of the kind `kind` names, for `p`.
 std::string hostile(const Program& p, std::mt19937& rng, int kind, std::string& what) {
@@ -161,9 +168,10 @@ void check_run(const Program& p, const std::map<std::string, std::string>& files
   std::size_t bytes = 0;
   for (const auto& [name, text] : files) bytes += text.size();
   const RunResult run = run_program(p.name, files, options);
-  const std::string trace = std::string(p.name) + ", " + what + ", input " +
-                            testing::PrintToString(files.count(p.input) ? files.at(p.input).substr(0, 200)
-                                                                         : std::string("<none>"));
+  const std::string trace =
+      std::string(p.name) + ", " + what + ", input " +
+      testing::PrintToString(files.count(p.input) ? files.at(p.input).substr(0, 200)
+                                                  : std::string("<none>"));
   SCOPED_TRACE(trace);
   ASSERT_FALSE(run.timed_out);
   ASSERT_EQ(run.status, 0);
@@ -213,7 +221,9 @@ void check_run(const Program& p, const std::map<std::string, std::string>& files
   }
 }
 
-void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
+void PrintTo(const Program& p, std::ostream* os) {
+  *os << p.name;
+}
 
 class Stress : public testing::TestWithParam<Program> {};
 
@@ -227,7 +237,8 @@ TEST_P(Stress, HostileInputs) {
       std::ifstream in(entry.path(), std::ios::binary);
       std::ostringstream text;
       text << in.rdbuf();
-      check_run(p, {{p.input, text.str()}}, {}, false, "regression " + entry.path().filename().string());
+      check_run(p, {{p.input, text.str()}}, {}, false,
+                "regression " + entry.path().filename().string());
       if (HasFatalFailure()) return;
     }
   }
@@ -260,6 +271,8 @@ TEST_P(Stress, HostileInputs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPrograms, Stress, testing::ValuesIn(kPrograms),
-                         [](const testing::TestParamInfo<Program>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<Program>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace
