@@ -4,6 +4,8 @@
 # Usage: bench/cipher.sh [folder of the programs] [megabytes]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=bench/lib.sh
+source "$here/lib.sh"
 bin="$(cd "${1:-$here/../build/release/bin}" && pwd)"
 megabytes="${2:-100}"
 scratch="$(mktemp -d)"
@@ -22,13 +24,6 @@ awk -v bytes=$((megabytes * 1000000)) 'BEGIN {
 }' > input.txt
 size=$(stat -c %s input.txt)
 
-seconds() { # runs "$@", prints elapsed seconds
-  local start end
-  start=$(date +%s%N)
-  "$@"
-  end=$(date +%s%N)
-  awk -v d=$((end - start)) 'BEGIN { printf "%.3f", d / 1e9 }'
-}
 set_tr=BCDFGHJKLMNPQRSTVZbcdfghjklmnpqrstvzAEIOUYaeiouy0123456789
 to_tr=CDFGHJKLMNPQRSTVZBcdfghjklmnpqrstvzbEIOUYAeiouya1234567890
 
@@ -38,10 +33,10 @@ best_d=999 best_t=999
 for round in 1 2 3 4 5; do
   t=$(seconds run_tr)
   d=$(seconds "$bin/drostane")
-  best_t=$(awk -v a="$best_t" -v b="$t" 'BEGIN { print (b < a) ? b : a }')
-  best_d=$(awk -v a="$best_d" -v b="$d" 'BEGIN { print (b < a) ? b : a }')
+  best_t=$(smaller "$best_t" "$t")
+  best_d=$(smaller "$best_d" "$d")
 done
-peak_kb=$( { /usr/bin/time -f %M "$bin/drostane"; } 2>&1 )
+peak_kb=$(peak_kib "$bin/drostane")
 # Same bytes as tr, but for the integer's own line and the final line feed.
 tail -n +2 output.txt | head -c -1 | cmp -s - <(tail -n +2 tr.out) && same=yes || same=NO
 printf 'drostane on %d MB: %ss, tr: %ss, ratio %.2f, peak %d KiB, same bytes as tr: %s\n' \

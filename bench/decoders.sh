@@ -5,6 +5,8 @@
 # Usage: bench/decoders.sh [folder of the programs] [runs]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=bench/lib.sh
+source "$here/lib.sh"
 bin="$(cd "${1:-$here/../build/release/bin}" && pwd)"
 runs="${2:-300}"
 scratch="$(mktemp -d)"
@@ -28,21 +30,6 @@ make_words() { # anagrams|distinct -> input.txt
   }' > input.txt
 }
 
-# Alternates /bin/true and the command given, `runs` times each, and
-# prints the total microseconds of each: "true_us prog_us".
-time_pair() {
-  local t0 t1 t2 sum_true=0 sum_prog=0
-  for ((i = 0; i < runs; i++)); do
-    t0=${EPOCHREALTIME/./}
-    /bin/true </dev/null >/dev/null
-    t1=${EPOCHREALTIME/./}
-    "$@" </dev/null >/dev/null
-    t2=${EPOCHREALTIME/./}
-    sum_true=$((sum_true + t1 - t0))
-    sum_prog=$((sum_prog + t2 - t1))
-  done
-  echo "$sum_true $sum_prog"
-}
 
 printf '%-10s %-9s %10s %12s %7s\n' program words "us/run" "true us/run" ratio
 for kind in anagrams distinct; do

@@ -5,6 +5,8 @@
 # Usage: bench/mapsweep.sh [build folder]   (default build/release)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=bench/lib.sh
+source "$here/lib.sh"
 build="$(cd "${1:-$here/../build/release}" && pwd)"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
@@ -26,22 +28,14 @@ with open("input.txt", "wb") as f:
 PY
 }
 
-seconds() {
-  local start end
-  start=$(date +%s%N)
-  "$@"
-  end=$(date +%s%N)
-  awk -v d=$((end - start)) 'BEGIN { printf "%.3f", d / 1e9 }'
-}
-peak_kib() { { /usr/bin/time -f %M "$@"; } 2>&1; }
 
 make_map 10000
 best_k=999 best_l=999
 for round in 1 2 3; do
   k=$(seconds "$build/bin/kelvaris"); cp output.txt kelvaris.out
   l=$(seconds "$build/bench/literal_kelvaris")
-  best_k=$(awk -v a="$best_k" -v b="$k" 'BEGIN { print (b < a) ? b : a }')
-  best_l=$(awk -v a="$best_l" -v b="$l" 'BEGIN { print (b < a) ? b : a }')
+  best_k=$(smaller "$best_k" "$k")
+  best_l=$(smaller "$best_l" "$l")
 done
 cmp -s output.txt kelvaris.out && same=yes || same=NO
 peak10=$(peak_kib "$build/bin/kelvaris")

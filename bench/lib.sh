@@ -1,0 +1,32 @@
+# Shared helpers of the benchmark scripts (sourced, not run).
+
+# Alternates /bin/true and the command given, $runs times each, and prints
+# the total microseconds of each: "true_us prog_us".
+time_pair() {
+  local t0 t1 t2 sum_true=0 sum_prog=0
+  for ((i = 0; i < runs; i++)); do
+    t0=${EPOCHREALTIME/./}
+    /bin/true </dev/null >/dev/null
+    t1=${EPOCHREALTIME/./}
+    "$@" </dev/null >/dev/null
+    t2=${EPOCHREALTIME/./}
+    sum_true=$((sum_true + t1 - t0))
+    sum_prog=$((sum_prog + t2 - t1))
+  done
+  echo "$sum_true $sum_prog"
+}
+
+# Runs the command given once and prints its wall-clock seconds.
+seconds() {
+  local start end
+  start=${EPOCHREALTIME/./}
+  "$@"
+  end=${EPOCHREALTIME/./}
+  awk -v d=$((end - start)) 'BEGIN { printf "%.3f", d / 1e6 }'
+}
+
+# The smaller of two numbers.
+smaller() { awk -v a="$1" -v b="$2" 'BEGIN { print (b < a) ? b : a }'; }
+
+# Peak resident memory of the command given, in KiB.
+peak_kib() { { /usr/bin/time -f %M "$@"; } 2>&1; }
