@@ -1,6 +1,6 @@
 // fendaro: the car in first place after the overtakes of "input.txt"
 // (car count, overtake count, the grid from first place on, then one
-// pair a overtake: the overtaking car and a number that is dropped),
+// pair per overtake: the overtaking car and a number that is dropped),
 // written to "output.txt". An overtake whose car cannot be read changes
 // nothing.
 #include "grid/griglia.hpp"
