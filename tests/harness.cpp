@@ -33,6 +33,14 @@ void write_file(const fs::path& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// Pipes must not land on descriptors 0 to 2 when the test itself runs
+// with one of them closed (as CI may).
+void ensure_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1) open("/dev/null", O_RDWR);
+  }
+}
+
 }  // namespace
 
 std::string program_path(const std::string& name) {
@@ -59,6 +67,7 @@ RunResult run_program(const std::string& name, const std::map<std::string, std::
     if (std::system(command.c_str()) != 0) throw std::runtime_error("setup failed");
   }
 
+  ensure_standard_descriptors();
   const std::string path = program_path(name);
   int out_pipe[2];
   int err_pipe[2];
