@@ -21,6 +21,29 @@ struct Overtake {
   Slots after;
 };
 
+// One build's globals and functions.
+struct Build {
+  std::int32_t* count;
+  Slots* griglia;
+  void (*indicizza)();
+  void (*aggiornagriglia)(std::int32_t);
+};
+const Build kFendaro{&fendaro::N, &fendaro::griglia, fendaro::indicizza, fendaro::aggiornagriglia};
+const Build kFendaro2{&fendaro2::n, &fendaro2::griglia, fendaro2::indicizza,
+                      fendaro2::aggiornagriglia};
+
+template <std::size_t Count>
+void expect_overtakes(const Build& build, const Overtake (&cases)[Count]) {
+  for (const Overtake& c : cases) {
+    SCOPED_TRACE(c.what);
+    *build.count = c.count;
+    *build.griglia = c.before;
+    build.indicizza();
+    build.aggiornagriglia(c.car);
+    EXPECT_EQ(*build.griglia, c.after);
+  }
+}
+
 TEST(Aggiornagriglia, Fendaro) {
   const Overtake cases[] = {
       {"moves one place up", 3, {4, 7, 2}, 2, {4, 2, 7}},
@@ -33,14 +56,7 @@ TEST(Aggiornagriglia, Fendaro) {
       {"only searched slots", 2, {4, 7, 2}, 2, {4, 7, 2}},
       {"no cars", 0, {}, 0, {}},
   };
-  for (const Overtake& c : cases) {
-    SCOPED_TRACE(c.what);
-    fendaro::N = c.count;
-    fendaro::griglia = c.before;
-    fendaro::indicizza();
-    fendaro::aggiornagriglia(c.car);
-    EXPECT_EQ(fendaro::griglia, c.after);
-  }
+  expect_overtakes(kFendaro, cases);
 }
 
 TEST(Aggiornagriglia, Fendaro2) {
@@ -56,14 +72,7 @@ TEST(Aggiornagriglia, Fendaro2) {
       {"no cars", 0, {0}, 0, {0}},
       {"negative count", -4, {0}, 0, {0}},
   };
-  for (const Overtake& c : cases) {
-    SCOPED_TRACE(c.what);
-    fendaro2::n = c.count;
-    fendaro2::griglia = c.before;
-    fendaro2::indicizza();
-    fendaro2::aggiornagriglia(c.car);
-    EXPECT_EQ(fendaro2::griglia, c.after);
-  }
+  expect_overtakes(kFendaro2, cases);
 }
 
 // The whole grid held explicitly and searched front to back, as first
