@@ -26,12 +26,15 @@ std::string digit_key(const std::string& word) {
 }
 
 std::string decode(const std::vector<std::string>& sequenza, std::int64_t missing, AnagramKey key) {
-  std::vector<std::string> keys;
-  keys.reserve(sequenza.size());
+  // One count per key; each word keeps a pointer to its key's count
+  // (elements of an unordered_map stay where they are).
   std::unordered_map<std::string, std::int64_t> matches;
+  std::vector<const std::int64_t*> count_of;
+  count_of.reserve(sequenza.size());
   for (const std::string& word : sequenza) {
-    keys.push_back(key(word));
-    ++matches[keys.back()];
+    std::int64_t& count = matches[key(word)];
+    ++count;
+    count_of.push_back(&count);
   }
   if (missing > 0) {
     const auto empty = matches.find(key(std::string()));
@@ -39,7 +42,7 @@ std::string decode(const std::vector<std::string>& sequenza, std::int64_t missin
   }
   std::string stringaout;
   for (std::size_t i = 0; i < sequenza.size(); ++i) {
-    const std::int64_t position = matches[keys[i]] - 1;
+    const std::int64_t position = *count_of[i] - 1;
     if (position < static_cast<std::int64_t>(sequenza[i].size())) {
       stringaout += sequenza[i][static_cast<std::size_t>(position)];
     }
