@@ -112,7 +112,7 @@ TEST(Cipher, CyclesGiveTheLineBack) {
 
 struct LineCase {
   const char* what;
-  std::string input;  // "<none>": no input file
+  std::string input;  // kNoFile: no input file
   std::string output;
 };
 
@@ -132,16 +132,14 @@ TEST(DrostaneProgram, EndToEnd) {
       {"integer after blank lines", "\n\n 7\nabc", "\n" + abc + "\n"},
       {"empty file", "", ""},
       {"whitespace only", " \n\t\n", ""},
-      {"missing file", "<none>", ""},
+      {"missing file", kNoFile, ""},
       {"non-numeric first token", "abc\ndef\n", ""},
       {"integer out of range", "99999999999\nabc\n", ""},
       {"NUL and high bytes", std::string("0\n\0a\xff\n", 6), std::string("\n\0e\xff\n\n", 6)},
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.what);
-    std::map<std::string, std::string> files;
-    if (c.input != "<none>") files["input.txt"] = c.input;
-    expect_run("drostane", files, "", c.output);
+    expect_run("drostane", input_file("input.txt", c.input), "", c.output);
   }
 }
 

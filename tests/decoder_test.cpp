@@ -186,7 +186,7 @@ TEST(Decode, HugeMissingTailIsCountedNotStored) {
 // End to end: console text, output.txt, for each build.
 struct EndToEnd {
   const char* what;
-  std::string input;  // "input.txt"; "<none>" for no file
+  std::string input;  // "input.txt"; kNoFile for no file
   std::string velmora, velmora2, velmora3;
 };
 
@@ -213,7 +213,7 @@ std::vector<EndToEnd> end_to_end_cases() {
       {"zero count", "0 abc", "", "", ""},
       {"negative count", "-5 abc", "", "", ""},
       {"non-numeric count", "abc 1 x", "", "", ""},
-      {"missing input", "<none>", "", "", ""},
+      {"missing input", kNoFile, "", "", ""},
       {"empty input", "", "", "", ""},
       {"tabs and CRLF", "3\r\n12\t21\r\n3\r\n", "213", "213", "213"},
       {"fewer words than the count", "4 ab ba", "ba", "", "ba"},
@@ -230,8 +230,7 @@ std::vector<EndToEnd> end_to_end_cases() {
 TEST(DecoderPrograms, EndToEnd) {
   for (const EndToEnd& c : end_to_end_cases()) {
     SCOPED_TRACE(c.what);
-    std::map<std::string, std::string> files;
-    if (c.input != "<none>") files["input.txt"] = c.input;
+    const auto files = input_file("input.txt", c.input);
     expect_run("velmora", files, c.velmora + "\n\n\t", c.velmora);
     expect_run("velmora2", files, c.velmora2 + " \n", c.velmora2);
     expect_run("velmora3", files, c.velmora3 + "\n\n\t", c.velmora3);

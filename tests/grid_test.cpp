@@ -146,7 +146,7 @@ TEST(Aggiornagriglia, ManyOvertakesOnALargeGrid) {
 
 struct RaceCase {
   const char* what;
-  std::string input;  // "<none>": no input file
+  std::string input;  // kNoFile: no input file
   std::string fendaro, fendaro2;
 };
 
@@ -176,19 +176,13 @@ TEST(GridPrograms, EndToEnd) {
       {"car number out of range", "2 1\n4 7\n99999999999 0\n", "4", "4"},
       {"extreme car numbers", "2 1\n2147483647 -2147483648\n-2147483648 0\n", "-2147483648",
        "-2147483648"},
-      {"missing file", "<none>", "0", "0"},
+      {"missing file", kNoFile, "0", "0"},
       {"empty file", "", "0", "0"},
   };
   for (const RaceCase& c : cases) {
     SCOPED_TRACE(c.what);
-    std::map<std::string, std::string> one;
-    std::map<std::string, std::string> two;
-    if (c.input != "<none>") {
-      one["input.txt"] = c.input;
-      two["input2.txt"] = c.input;
-    }
-    expect_run("fendaro", one, "", c.fendaro);
-    expect_run("fendaro2", two, c.fendaro2, "");
+    expect_run("fendaro", input_file("input.txt", c.input), "", c.fendaro);
+    expect_run("fendaro2", input_file("input2.txt", c.input), c.fendaro2, "");
   }
 }
 

@@ -47,6 +47,11 @@ std::string program_path(const std::string& name) {
   return std::string(SUITE_PROGRAM_DIR) + "/" + name;
 }
 
+std::map<std::string, std::string> input_file(const std::string& name, const std::string& bytes) {
+  if (bytes == kNoFile) return {};
+  return {{name, bytes}};
+}
+
 std::vector<std::string> expected_files(const std::map<std::string, std::string>& files) {
   std::set<std::string> names{"output.txt"};
   for (const auto& [name, bytes] : files) names.insert(name);

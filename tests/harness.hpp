@@ -35,6 +35,13 @@ std::string program_path(const std::string& name);
 RunResult run_program(const std::string& name, const std::map<std::string, std::string>& files,
                       const RunOptions& options = {});
 
+// Marks, in a table of cases, a run without any input file.
+inline const std::string kNoFile = "<none>";
+
+// The files of a run that reads `name`: that file with `bytes`, or no file
+// at all when `bytes` is kNoFile.
+std::map<std::string, std::string> input_file(const std::string& name, const std::string& bytes);
+
 // The files a run must leave: the inputs given and "output.txt", sorted.
 std::vector<std::string> expected_files(const std::map<std::string, std::string>& files);
 

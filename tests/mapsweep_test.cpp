@@ -81,7 +81,7 @@ std::string map_text(const std::vector<std::string>& rows) {
 
 struct MapCase {
   const char* what;
-  std::string input;  // "<none>": no input file
+  std::string input;  // kNoFile: no input file
   std::string output;
 };
 
@@ -104,7 +104,7 @@ TEST(KelvarisProgram, EndToEnd) {
       {"repeated open row", "40\n" + std::string(40, '*') + "\n", "40"},
       {"huge N, one open row", "100000\n" + std::string(100000, '*'), "100000"},
       {"huge N past the unreached value", "300000\n" + std::string(300000, '*'), "200000"},
-      {"missing file", "<none>", ""},
+      {"missing file", kNoFile, ""},
       {"empty file", "", ""},
       {"non-numeric N", "x\n***\n", ""},
       {"zero N", "0\n*\n", ""},
@@ -113,11 +113,9 @@ TEST(KelvarisProgram, EndToEnd) {
   };
   for (const MapCase& c : cases) {
     SCOPED_TRACE(c.what);
-    std::map<std::string, std::string> files;
-    if (c.input != "<none>") files["input.txt"] = c.input;
-    expect_run("kelvaris", files, "", c.output);
+    expect_run("kelvaris", input_file("input.txt", c.input), "", c.output);
     // The expectations agree with the literal pass where it can run.
-    if (c.input != "<none>" && std::string(c.what).find("huge") == std::string::npos) {
+    if (c.input != kNoFile && std::string(c.what).find("huge") == std::string::npos) {
       const auto expected = literal(c.input);
       EXPECT_EQ(c.output, expected ? std::to_string(*expected) : "");
     }

@@ -77,7 +77,7 @@ TEST(Catena, LongChainInReverseFileOrder) {
 
 struct ShiftCase {
   const char* what;
-  std::string input;  // "input3.txt"; "<none>": no file
+  std::string input;  // "input3.txt"; kNoFile: no file
   std::string console;
 };
 
@@ -117,7 +117,7 @@ TEST(Quorvel2Program, EndToEnd) {
       {"huge n, tiny file", "10 2000000000\n0 3\n4 9\n", "2"},
       {"huge n, only missing pairs", "2 2000000000", "1"},
       {"one line", "10 2 0 3 4 9", "2"},
-      {"missing file", "<none>", "0"},
+      {"missing file", kNoFile, "0"},
       {"empty file", "", "0"},
       {"non-numeric k", "x 2 0 3 4 9", "0"},
       {"non-numeric pair", "10 2 0 3 four 9", "-1"},
@@ -125,9 +125,7 @@ TEST(Quorvel2Program, EndToEnd) {
   };
   for (const ShiftCase& c : cases) {
     SCOPED_TRACE(c.what);
-    std::map<std::string, std::string> files;
-    if (c.input != "<none>") files["input3.txt"] = c.input;
-    expect_run("quorvel2", files, c.console, "");
+    expect_run("quorvel2", input_file("input3.txt", c.input), c.console, "");
   }
 }
 

@@ -170,8 +170,7 @@ void check_run(const Program& p, const std::map<std::string, std::string>& files
   const RunResult run = run_program(p.name, files, options);
   const std::string trace =
       std::string(p.name) + ", " + what + ", input " +
-      testing::PrintToString(files.count(p.input) ? files.at(p.input).substr(0, 200)
-                                                  : std::string("<none>"));
+      testing::PrintToString(files.count(p.input) ? files.at(p.input).substr(0, 200) : kNoFile);
   SCOPED_TRACE(trace);
   ASSERT_FALSE(run.timed_out);
   ASSERT_EQ(run.status, 0);
