@@ -28,5 +28,12 @@ seconds() {
 # The smaller of two numbers.
 smaller() { awk -v a="$1" -v b="$2" 'BEGIN { print (b < a) ? b : a }'; }
 
-# Peak resident memory of the command given, in KiB.
-peak_kib() { { /usr/bin/time -f %M "$@"; } 2>&1; }
+# Peak resident memory of the command given, in KiB (its own output is
+# dropped).
+peak_kib() {
+  local report
+  report="$(mktemp)"
+  /usr/bin/time -f %M -o "$report" "$@" </dev/null >/dev/null 2>&1 || true
+  cat "$report"
+  rm -f "$report"
+}

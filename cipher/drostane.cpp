@@ -12,10 +12,25 @@
 #include <utility>
 
 #include "cipher/cipher.hpp"
+#include "runframe/about.hpp"
 #include "runframe/input.hpp"
 #include "runframe/output.hpp"
 
-int main() {
+namespace {
+constexpr std::string_view kAbout =
+    "Enciphers input.txt in the current folder line by line: every letter of\n"
+    "BCDFGHJKLMNPQRSTVZ, of AEIOUY (and of their lower-case forms) and every\n"
+    "digit becomes the next member of its alphabet, the last the first. The\n"
+    "first integer of the file is skipped; the rest of its line and every\n"
+    "line after it are enciphered.\n"
+    "\n"
+    "Reads   input.txt: an integer, then text lines.\n"
+    "Writes  every line, enciphered and ended by a line break, to output.txt\n"
+    "        (created or emptied); nothing to the console. It does not pause.\n";
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (answered(argc, argv, "drostane", kAbout)) return 0;
   Input in("input.txt");
   Output out = Output::result_file();
 

@@ -33,6 +33,17 @@ std::string digit_key(const std::string& word);
 
 std::string decode(const std::vector<std::string>& sequenza, std::int64_t missing, AnagramKey key);
 
+// The help text of velmora and velmora3 (see runframe/about.hpp).
+inline constexpr std::string_view kAnagramAbout =
+    "Decodes a message from the word list in input.txt in the current folder:\n"
+    "for each word, in order, it counts the words of the list that are\n"
+    "anagrams of it (the same bytes in any order, itself included) and takes\n"
+    "the word's character at that place, counted from 1.\n\n"
+    "Reads   input.txt: a count N, then N words separated by whitespace.\n"
+    "Writes  the message, then two line breaks and a tab, to the console, and\n"
+    "        the message alone to output.txt (created or emptied).\n"
+    "Then it waits for a key press (on Windows the command processor's pause).\n";
+
 // A whole decoder run: reads "input.txt", prints the message and
 // `suffix`, writes the message alone to "output.txt", pauses.
 int run_decoder(AnagramKey key, std::string_view suffix, const char* pause_command);

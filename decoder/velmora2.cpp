@@ -2,7 +2,22 @@
 // prints the message and " \n", writes the message alone to
 // "output.txt", then pauses with "PAUSE".
 #include "decoder/decode.hpp"
+#include "runframe/about.hpp"
 
-int main() {
+namespace {
+constexpr std::string_view kAbout =
+    "Decodes a message from the word list in input.txt in the current folder:\n"
+    "for each word, in order, it counts the words of the list (itself\n"
+    "included) that hold each decimal digit as often as it does, other bytes\n"
+    "not counting, and takes the word's character at that place, counted\n"
+    "from 1.\n\n"
+    "Reads   input.txt: a count N, then N words separated by whitespace.\n"
+    "Writes  the message, then a blank and a line break, to the console, and\n"
+    "        the message alone to output.txt (created or emptied).\n"
+    "Then it waits for a key press (on Windows the command processor's PAUSE).\n";
+}
+
+int main(int argc, char** argv) {
+  if (answered(argc, argv, "velmora2", kAbout)) return 0;
   return run_decoder(digit_key, " \n", "PAUSE");
 }

@@ -4,6 +4,7 @@
 // written to "output.txt". An overtake whose car cannot be read changes
 // nothing.
 #include "grid/griglia.hpp"
+#include "runframe/about.hpp"
 #include "runframe/input.hpp"
 #include "runframe/output.hpp"
 
@@ -11,7 +12,21 @@ using fendaro::griglia;
 using fendaro::M;
 using fendaro::N;
 
-int main() {
+namespace {
+constexpr std::string_view kAbout =
+    "Reports the car in first place of a race after a list of overtakes: in\n"
+    "each overtake the car moves one place forward and the car ahead of it\n"
+    "one place back.\n"
+    "\n"
+    "Reads   input.txt: the car count, the overtake count, the starting grid\n"
+    "        from first place on, then one pair per overtake: the overtaking\n"
+    "        car and a number that is not used.\n"
+    "Writes  the car in first place to output.txt (created or emptied);\n"
+    "        nothing to the console. It does not pause.\n";
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (answered(argc, argv, "fendaro", kAbout)) return 0;
   Input in("input.txt");
   Output out = Output::result_file();
 

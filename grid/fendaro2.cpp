@@ -4,6 +4,7 @@
 // changes places with slot 0 (0 until a car has left first place so).
 // An overtake whose car cannot be read changes nothing.
 #include "grid/griglia.hpp"
+#include "runframe/about.hpp"
 #include "runframe/input.hpp"
 #include "runframe/output.hpp"
 #include "runframe/pause.hpp"
@@ -12,7 +13,23 @@ using fendaro2::griglia;
 using fendaro2::m;
 using fendaro2::n;
 
-int main() {
+namespace {
+constexpr std::string_view kAbout =
+    "Reports the car in first place of a race after a list of overtakes: in\n"
+    "each overtake the car moves one place forward and the car ahead of it\n"
+    "one place back; the car in first place that overtakes leaves the grid\n"
+    "and the car that left it so before (at first 0) takes first place.\n"
+    "\n"
+    "Reads   input2.txt: the car count, the overtake count, the starting grid\n"
+    "        from first place on, then one pair per overtake: the overtaking\n"
+    "        car and a number that is not used.\n"
+    "Writes  the car in first place to the console; output.txt is created or\n"
+    "        emptied and left empty.\n"
+    "Then it waits for a key press (on Windows the command processor's PAUSE).\n";
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (answered(argc, argv, "fendaro2", kAbout)) return 0;
   Input in("input2.txt");
   Output out = Output::result_file();
 

@@ -4,10 +4,24 @@
 #include <new>
 
 #include "mapsweep/sweep.hpp"
+#include "runframe/about.hpp"
 #include "runframe/input.hpp"
 #include "runframe/output.hpp"
 
-int main() {
+namespace {
+constexpr std::string_view kAbout =
+    "Finds the length of a path across the square map in input.txt in the\n"
+    "current folder, from the top-left to the bottom-right corner, by one\n"
+    "top-to-bottom, left-to-right pass with steps to the eight neighbours.\n"
+    "'*' is an open cell; 0 means a blocked corner, 200000 an unreached one.\n"
+    "\n"
+    "Reads   input.txt: N, then N rows of N cells.\n"
+    "Writes  the path length to output.txt (created or emptied); nothing to\n"
+    "        the console. It does not pause.\n";
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (answered(argc, argv, "kelvaris", kAbout)) return 0;
   Input in("input.txt");
   Output out = Output::result_file();
   try {

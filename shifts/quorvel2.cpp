@@ -7,12 +7,27 @@
 #include <cstdint>
 #include <vector>
 
+#include "runframe/about.hpp"
 #include "runframe/input.hpp"
 #include "runframe/output.hpp"
 #include "runframe/pause.hpp"
 #include "shifts/chain.hpp"
 
-int main() {
+namespace {
+constexpr std::string_view kAbout =
+    "Counts how many shifts carry a position from 0 to k - 1: each round\n"
+    "takes the first shift of the file that starts at the position or holds\n"
+    "it strictly inside, and moves the position to that shift's end plus 1.\n"
+    "-1 means the chain can never get there.\n"
+    "\n"
+    "Reads   input3.txt: k, a count n, then n pairs of start and end values.\n"
+    "Writes  the count to the console; output.txt is created or emptied and\n"
+    "        left empty.\n"
+    "Then it waits for a key press (on Windows the command processor's PAUSE).\n";
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (answered(argc, argv, "quorvel2", kAbout)) return 0;
   Input in("input3.txt");
   Output out = Output::result_file();
 

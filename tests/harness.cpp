@@ -74,6 +74,11 @@ RunResult run_program(const std::string& name, const std::map<std::string, std::
 
   ensure_standard_descriptors();
   const std::string path = program_path(name);
+  std::vector<char*> argv{const_cast<char*>(path.c_str())};
+  for (const std::string& argument : options.arguments) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argv.push_back(nullptr);
   int out_pipe[2];
   int err_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
@@ -86,7 +91,7 @@ RunResult run_program(const std::string& name, const std::map<std::string, std::
     close(out_pipe[0]);
     close(err_pipe[0]);
     if (chdir(dir.c_str()) != 0) _exit(126);
-    execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    execv(path.c_str(), argv.data());
     _exit(127);
   }
   close(out_pipe[1]);

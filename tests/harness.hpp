@@ -2,7 +2,7 @@
 //
 // Each run gets a fresh temporary directory holding the given input files
 // and an "output.txt" pre-filled with junk (it must come out truncated or
-// emptied). The program starts there with no arguments, standard input
+// emptied). The program starts there with the given arguments (none by default), standard input
 // from /dev/null and standard output and error captured.
 #pragma once
 
@@ -27,6 +27,7 @@ struct RunOptions {
   // "output.txt" a directory or read-only).
   std::string setup_shell;
   int timeout_seconds = 20;
+  std::vector<std::string> arguments;  // after the program's own name
 };
 
 // Path of a built program of the suite.

@@ -1,0 +1,30 @@
+#include "runframe/about.hpp"
+
+#include "runframe/output.hpp"
+
+bool answered(int argc, char** argv, std::string_view name, std::string_view about) {
+  if (argc < 2 || argv[1] == nullptr) return false;
+  const std::string_view question = argv[1];
+  Output console = Output::console();
+  if (question == "--version") {
+    console.put(name);
+    console.put(" (puzzlesuite) " SUITE_VERSION "\n");
+  } else if (question == "--help" || question == "-h") {
+    console.put("Usage: ");
+    console.put(name);
+    console.put("\n\n");
+    console.put(about);
+    console.put(
+        "\nIt takes no arguments: it is started in the folder that holds its input\n"
+        "file. Arguments other than these are ignored:\n"
+        "  -h, --help     show this text and exit\n"
+        "      --version  show the version and exit\n\n"
+        "More: man ");
+    console.put(name);
+    console.put(", or README.md of the puzzle suite.\n");
+  } else {
+    return false;
+  }
+  console.flush();
+  return true;
+}

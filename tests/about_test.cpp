@@ -1,0 +1,81 @@
+// --help, -h and --version of every program: an answer on standard
+// output, status 0, and no file opened, created or changed; any other
+// argument leaves the run exactly as it is without arguments.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/harness.hpp"
+
+namespace {
+
+const char* const kPrograms[] = {"velmora",  "velmora2", "velmora3", "drostane",
+                                 "kelvaris", "quorvel2", "fendaro",  "fendaro2"};
+
+// The example of a program: its input file name and bytes.
+std::map<std::string, std::string> example_of(const std::string& name) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::string(SUITE_EXAMPLES_DIR) + "/" + name)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return {{entry.path().filename().string(), bytes.str()}};
+  }
+  return {};
+}
+
+class About : public testing::TestWithParam<const char*> {};
+
+TEST_P(About, HelpAndVersionTouchNoFile) {
+  const std::string name = GetParam();
+  const auto files = example_of(name);
+  ASSERT_EQ(files.size(), 1u);
+  const std::string input = files.begin()->first;
+  for (const char* question : {"--help", "-h", "--version"}) {
+    SCOPED_TRACE(question);
+    RunOptions options;
+    options.arguments = {question, "ignored"};
+    const RunResult run = run_program(name, files, options);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.output, "junk that must not survive the run\n");  // untouched
+    EXPECT_EQ(run.files, expected_files(files));
+    if (std::string(question) == "--version") {
+      EXPECT_EQ(run.console, name + " (puzzlesuite) " SUITE_VERSION "\n");
+    } else {
+      EXPECT_EQ(run.console.rfind("Usage: " + name + "\n", 0), 0u) << run.console;
+      EXPECT_NE(run.console.find(input), std::string::npos) << "names its input file";
+      EXPECT_NE(run.console.find("output.txt"), std::string::npos);
+      EXPECT_NE(run.console.find("man " + name), std::string::npos);
+    }
+  }
+  // Nothing there, nothing made.
+  RunOptions bare;
+  bare.prefill_output = false;
+  bare.arguments = {"--help"};
+  EXPECT_TRUE(run_program(name, {}, bare).files.empty());
+}
+
+TEST_P(About, OtherArgumentsAreIgnored) {
+  const std::string name = GetParam();
+  const auto files = example_of(name);
+  const RunResult plain = run_program(name, files);
+  ASSERT_EQ(plain.status, 0);
+  for (const char* argument : {"--helpx", "-H", "help", "--", "-v", "input.txt"}) {
+    SCOPED_TRACE(argument);
+    RunOptions options;
+    options.arguments = {argument, "--help"};
+    const RunResult run = run_program(name, files, options);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.console, plain.console);
+    EXPECT_EQ(run.output, plain.output);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPrograms, About, testing::ValuesIn(kPrograms),
+                         [](const auto& info) { return std::string(info.param); });
+
+}  // namespace
