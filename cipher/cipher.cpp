@@ -1,5 +1,10 @@
 #include "cipher/cipher.hpp"
 
+#include <immintrin.h>
+
+#include <span>
+#include <string_view>
+
 // Defined in this order, so constructed in this order: the strings, then
 // the lengths taken from them, then the table built from both.
 const std::string cmaius = "BCDFGHJKLMNPQRSTVZ";
@@ -47,4 +52,84 @@ std::string criptariga(std::string riga) {
   const unsigned char* t = tabella.data();
   for (char& c : riga) c = static_cast<char>(t[static_cast<unsigned char>(c)]);
   return riga;
+}
+
+namespace {
+
+// For the AVX2 path: the high nibbles whose 16 byte values the table
+// changes, and for each the difference to add, by low nibble.
+struct NibbleDeltas {
+  int count = 0;
+  unsigned char high[16] = {};
+  unsigned char delta[16][16] = {};
+};
+
+NibbleDeltas build_deltas() {
+  NibbleDeltas d;
+  for (int h = 0; h < 16; ++h) {
+    bool changes = false;
+    for (int l = 0; l < 16; ++l) {
+      const int b = h * 16 + l;
+      d.delta[d.count][l] = static_cast<unsigned char>(tabella[static_cast<std::size_t>(b)] - b);
+      changes = changes || d.delta[d.count][l] != 0;
+    }
+    if (changes) d.high[d.count++] = static_cast<unsigned char>(h);
+  }
+  return d;
+}
+
+const NibbleDeltas deltas = build_deltas();
+
+}  // namespace
+
+void cifra_portable(const char* in, char* out, std::size_t n) {
+  const unsigned char* t = tabella.data();
+  for (std::size_t i = 0; i < n; ++i)
+    out[i] = static_cast<char>(t[static_cast<unsigned char>(in[i])]);
+}
+
+__attribute__((target("avx2"))) void cifra_avx2(const char* in, char* out, std::size_t n) {
+  const __m256i low_nibble = _mm256_set1_epi8(0x0f);
+  __m256i high[16];
+  __m256i delta[16];
+  for (int k = 0; k < deltas.count; ++k) {
+    high[k] = _mm256_set1_epi8(static_cast<char>(deltas.high[k]));
+    delta[k] = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(deltas.delta[k])));
+  }
+  std::size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+    const __m256i lo = _mm256_and_si256(v, low_nibble);
+    const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(v, 4), low_nibble);
+    __m256i add = _mm256_setzero_si256();
+    for (int k = 0; k < deltas.count; ++k) {
+      const __m256i here = _mm256_cmpeq_epi8(hi, high[k]);
+      add = _mm256_or_si256(add, _mm256_and_si256(here, _mm256_shuffle_epi8(delta[k], lo)));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_add_epi8(v, add));
+  }
+  cifra_portable(in + i, out + i, n - i);
+}
+
+bool avx2_available() {
+  return __builtin_cpu_supports("avx2");
+}
+
+void cifra(const char* in, char* out, std::size_t n) {
+  static const bool avx2 = avx2_available();
+  if (avx2) {
+    cifra_avx2(in, out, n);
+  } else {
+    cifra_portable(in, out, n);
+  }
+}
+
+void cifra_resto(Input& in, Output& out) {
+  if (!in.good()) return;
+  for (std::span<char> span = in.read_span(); !span.empty(); span = in.read_span()) {
+    cifra(span.data(), span.data(), span.size());
+    out.put(std::string_view(span.data(), span.size()));
+  }
+  out.put('\n');
 }

@@ -6,10 +6,10 @@
 // file yields one more empty line, written too. When the input fails
 // before its end (no file, a first token that is not a 32-bit integer),
 // nothing is written.
-// Cost: O(input) time; memory: the longest line.
+// The lines are read and written whole buffers at a time (cifra_resto).
+// Cost: O(input) time; memory: two buffers.
 #include <cstdint>
-#include <string>
-#include <utility>
+#include <string_view>
 
 #include "cipher/cipher.hpp"
 #include "runframe/about.hpp"
@@ -36,18 +36,7 @@ int main(int argc, char** argv) {
 
   std::int32_t N = 0;
   in.read(N);
-  std::string riga;
-  for (std::int64_t passo = 0;; ++passo) {
-    if (passo > 0) {
-      // A stream that failed before its end would never reach it.
-      if (in.failed()) break;
-      in.read_line(riga);
-      riga = criptariga(std::move(riga));
-      out.put(riga);
-      out.put('\n');
-    }
-    if (in.at_end()) break;
-  }
+  cifra_resto(in, out);
 
   in.close();
   out.close();

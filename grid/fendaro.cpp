@@ -38,8 +38,9 @@ int main(int argc, char** argv) {
   for (std::int32_t i = 0; i < M && in.read(macchina); ++i) {
     std::int32_t scartato = 0;
     in.read(scartato);
-    fendaro::aggiornagriglia(macchina);
+    fendaro::sorpasso(macchina);
   }
+  fendaro::completa();
   out.put_int(fendaro::primo());
 
   in.close();

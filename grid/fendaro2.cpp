@@ -41,8 +41,9 @@ int main(int argc, char** argv) {
   for (std::int32_t i = 0; i < m && in.read(macchina); ++i) {
     std::int32_t scartato = 0;
     in.read(scartato);
-    fendaro2::aggiornagriglia(macchina);
+    fendaro2::sorpasso(macchina);
   }
+  fendaro2::completa();
   Output console = Output::console();
   console.put_int(fendaro2::primo());
   console.flush();

@@ -12,38 +12,49 @@
 // the cars read, and grows by one slot when an overtake by car 0 reaches
 // the first unstored slot, so its size follows the input, whatever the
 // counts say.
-// posti keeps, for every car number, the ordered set of stored slots that
-// hold it, so the front-most copy is found without scanning the grid;
-// indicizza() builds it from griglia once the grid is read.
 //
-// Cost: O(log slots) an overtake; memory O(cars read + overtakes).
+// How: two copies of one number never pass each other (an exchange of
+// equal numbers changes nothing), so the copies of a number keep their
+// order for the whole run. indicizza() numbers every copy once, the copies
+// of one number consecutively in slot order (those of car 0 last, so that
+// a slot stored later is numbered after them), and keeps, in flat arrays,
+// the copy in each slot, the slot of each copy and, in an open-addressing
+// table, each number's first copy. The front copy of a car is then its
+// first copy (fendaro2: the next one when the first is in slot 0), and an
+// overtake is a few array reads and writes. The driver queues overtakes
+// with sorpasso(): each waits a few steps while the arrays it will touch
+// are fetched, then applies in order; completa() applies the rest.
+//
+// Cost: O(1) an overtake; memory about 16 bytes a stored slot and 8 a
+// distinct number.
 // Checked by tests/grid_test.cpp (tables of grids and cars; random grids
-// against the front-to-back search; end to end).
+// against the front-to-back search, directly and through the queue; end
+// to end) and by fuzz/grid_fuzz.cpp against the front-to-back search.
 #pragma once
 
 #include <cstdint>
-#include <set>
-#include <unordered_map>
 #include <vector>
-
-using Posti = std::unordered_map<std::int32_t, std::set<std::int64_t>>;
 
 namespace fendaro {
 extern std::int32_t N;                     // car count
 extern std::int32_t M;                     // overtake count
-extern std::vector<std::int32_t> griglia;  // slots 0 .. ; first place is slot 0
-extern Posti posti;
-void indicizza();
+extern std::vector<std::int32_t> griglia;  // the cars read, slot 0 first
+void indicizza();                          // takes griglia over
 void aggiornagriglia(std::int32_t macchina);
-std::int32_t primo();  // the car in first place
+void sorpasso(std::int32_t macchina);  // aggiornagriglia, queued
+void completa();                       // applies what is queued
+std::int32_t primo();                  // the car in first place
+std::vector<std::int32_t> stato();     // the stored slots now
 }  // namespace fendaro
 
 namespace fendaro2 {
 extern std::int32_t n;                     // car count
 extern std::int32_t m;                     // overtake count
-extern std::vector<std::int32_t> griglia;  // slot 0, then slots 1 .. ; first place is slot 1
-extern Posti posti;
+extern std::vector<std::int32_t> griglia;  // slot 0, then the cars read
 void indicizza();
 void aggiornagriglia(std::int32_t macchina);
+void sorpasso(std::int32_t macchina);
+void completa();
 std::int32_t primo();
+std::vector<std::int32_t> stato();
 }  // namespace fendaro2

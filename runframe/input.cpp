@@ -1,12 +1,34 @@
 #include "runframe/input.hpp"
 
+#include <array>
 #include <cstring>
 #include <limits>
 
+#include "runframe/host.hpp"
+
 namespace {
 
-bool is_space(int c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+constexpr std::array<bool, 256> kSpace = [] {
+  std::array<bool, 256> t{};
+  for (const char c : {' ', '\t', '\n', '\v', '\f', '\r'}) t[static_cast<unsigned char>(c)] = true;
+  return t;
+}();
+
+bool is_space(unsigned char c) {
+  return kSpace[c];
+}
+
+constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+
+// Removes every '\r' that stands right before a '\n' in data[0, n);
+// returns the new length.
+std::size_t drop_cr_before_lf(char* data, std::size_t n) {
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (data[i] == '\r' && i + 1 < n && data[i + 1] == '\n') continue;
+    data[out++] = data[i];
+  }
+  return out;
 }
 
 }  // namespace
@@ -15,7 +37,7 @@ Input::Input(const char* path, std::size_t buffer_size)
     : Input(std::fopen(path, "rb"), buffer_size) {}
 
 Input::Input(std::FILE* file, std::size_t buffer_size)
-    : file_(file), buffer_(buffer_size == 0 ? 1 : buffer_size) {
+    : file_(file), buffer_(buffer_size < 2 ? 2 : buffer_size) {
   if (file_ == nullptr) failed_ = true;
 }
 
@@ -44,14 +66,16 @@ int Input::peek() {
 
 bool Input::skip_space() {
   for (;;) {
-    const int c = peek();
-    if (c < 0) {
+    const char* p = buffer_.data() + pos_;
+    const char* end = buffer_.data() + len_;
+    while (p != end && is_space(static_cast<unsigned char>(*p))) ++p;
+    pos_ = static_cast<std::size_t>(p - buffer_.data());
+    if (p != end) return true;
+    if (!refill()) {
       at_end_ = true;
       failed_ = true;
       return false;
     }
-    if (!is_space(c)) return true;
-    ++pos_;
   }
 }
 
@@ -61,6 +85,32 @@ bool Input::read(std::int32_t& value) {
     return false;
   }
   if (!skip_space()) return false;
+  // The whole token inside the buffer: scan it there. Ten digits cannot
+  // overflow the 64-bit sum; longer runs go the careful way.
+  const char* p = buffer_.data() + pos_;
+  const char* end = buffer_.data() + len_;
+  const bool negative = *p == '-';
+  const char* digits = p + (*p == '+' || *p == '-');
+  const char* q = digits;
+  std::int64_t magnitude = 0;
+  while (q != end && q - digits < 10 && static_cast<unsigned char>(*q - '0') < 10) {
+    magnitude = magnitude * 10 + (*q - '0');
+    ++q;
+  }
+  if (q == end || static_cast<unsigned char>(*q - '0') < 10) return read_int_slow(value);
+  pos_ = static_cast<std::size_t>(q - buffer_.data());
+  const std::int64_t signed_value = negative ? -magnitude : magnitude;
+  if (q == digits || signed_value > std::numeric_limits<std::int32_t>::max() ||
+      signed_value < std::numeric_limits<std::int32_t>::min()) {
+    failed_ = true;
+    return false;
+  }
+  value = static_cast<std::int32_t>(signed_value);
+  return true;
+}
+
+// Byte by byte across refills, from the first byte of the token.
+bool Input::read_int_slow(std::int32_t& value) {
   bool negative = false;
   int c = peek();
   if (c == '+' || c == '-') {
@@ -69,7 +119,6 @@ bool Input::read(std::int32_t& value) {
     c = peek();
   }
   // Digits past the range are still taken, as a stream takes them.
-  constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
   std::int64_t magnitude = 0;
   bool any = false;
   bool too_big = false;
@@ -99,18 +148,27 @@ bool Input::read(std::string& word) {
   }
   if (!skip_space()) return false;
   word.clear();
+  return append_word(word);
+}
+
+bool Input::append_word(std::string& to) {
+  if (!good()) {
+    failed_ = true;
+    return false;
+  }
+  if (!skip_space()) return false;
   for (;;) {
-    if (pos_ == len_ && !refill()) {
-      at_end_ = true;
-      return true;
-    }
     const char* begin = buffer_.data() + pos_;
     const char* end = buffer_.data() + len_;
     const char* p = begin;
     while (p != end && !is_space(static_cast<unsigned char>(*p))) ++p;
-    word.append(begin, p);
+    to.append(begin, p);
     pos_ += static_cast<std::size_t>(p - begin);
     if (p != end) return true;
+    if (!refill()) {
+      at_end_ = true;
+      return true;
+    }
   }
 }
 
@@ -137,7 +195,39 @@ bool Input::read_line(std::string& line) {
     pos_ += take;
     if (nl != nullptr) {
       ++pos_;
+      if (host::kCrlfLines && !line.empty() && line.back() == '\r') line.pop_back();
       return true;
     }
   }
+}
+
+std::span<char> Input::read_span() {
+  if (!good()) {
+    failed_ = true;
+    return {};
+  }
+  if (pos_ == len_ && !refill()) {
+    at_end_ = true;
+    return {};
+  }
+  if constexpr (host::kCrlfLines) {
+    len_ = pos_ + drop_cr_before_lf(buffer_.data() + pos_, len_ - pos_);
+    if (buffer_[len_ - 1] == '\r') {
+      if (len_ - pos_ > 1) {
+        // Whether this '\r' ends a line shows only with the next byte:
+        // it stays for the next call.
+        const std::span<char> span(buffer_.data() + pos_, len_ - 1 - pos_);
+        pos_ = len_ - 1;
+        return span;
+      }
+      // A lone '\r' left: read on behind it.
+      buffer_[0] = '\r';
+      len_ = 1 + std::fread(buffer_.data() + 1, 1, buffer_.size() - 1, file_);
+      pos_ = 0;
+      if (len_ > 1) return read_span();
+    }
+  }
+  const std::span<char> span(buffer_.data() + pos_, len_ - pos_);
+  pos_ = len_;
+  return span;
 }

@@ -9,38 +9,56 @@
 //   - a word: skip whitespace, then every byte up to the next whitespace
 //     byte or the end of the data;
 //   - a line: every byte up to the next '\n' (taken, not stored) or the
-//     end of the data.
+//     end of the data. Where the host's text streams end lines with
+//     "\r\n" (Windows), one '\r' right before the '\n' belongs to the line
+//     end, not to the line; any other '\r' is an ordinary byte, and so is
+//     every other byte (0x1a included).
 // Unlike a standard stream, a failed read never stores anything: the
 // target keeps its value. A failure is sticky: every later read fails too.
 // A missing file reads as a stream that failed from the start.
 // The end flag is set, as a stream's end-of-file flag is, whenever a read
 // runs into the end of the data.
 //
+// How: whitespace is one look-up in a byte-class table; integers and
+// words are scanned inside the buffer span, and only a token that runs
+// into the end of the buffer takes the byte-by-byte path across refills.
 // Cost: every byte is looked at once; memory is the buffer plus the token.
 // Checked by tests/input_test.cpp (edges, tokens split across buffers,
-// comparison with std::istream on random data).
+// comparison with std::istream on random data) and by the differential
+// fuzz harness fuzz/input_fuzz.cpp.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class Input {
  public:
   // Opens `path` for reading; a file that cannot be opened gives a failed
   // reader. `buffer_size` is for tests that split tokens across refills.
-  explicit Input(const char* path, std::size_t buffer_size = 1 << 16);
+  explicit Input(const char* path, std::size_t buffer_size = 1 << 20);
   // Reads an already open file (tests); takes ownership of it.
-  explicit Input(std::FILE* file, std::size_t buffer_size = 1 << 16);
+  explicit Input(std::FILE* file, std::size_t buffer_size = 1 << 20);
   ~Input();
   Input(const Input&) = delete;
   Input& operator=(const Input&) = delete;
 
   bool read(std::int32_t& value);
   bool read(std::string& word);
+  // Reads a word and appends its bytes to `to` (unchanged on failure).
+  bool append_word(std::string& to);
   bool read_line(std::string& line);
+  // The rest of the data, one buffer at a time, as a sequence of lines
+  // would give it: each call hands out the next bytes (line ends as "\n"
+  // alone, as read_line takes them) and an empty span once the data has
+  // ended, setting the end flag. Fails (empty span) on a failed reader.
+  // The bytes are the reader's buffer: the caller may change them in
+  // place until its next read.
+  std::span<char> read_span();
 
   bool good() const { return !failed_ && !at_end_; }
   bool failed() const { return failed_; }
@@ -54,6 +72,7 @@ class Input {
   bool refill();
   // Skips whitespace; false (and failed) when the data ends first.
   bool skip_space();
+  bool read_int_slow(std::int32_t& value);
 
   std::FILE* file_;
   std::vector<char> buffer_;

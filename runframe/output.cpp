@@ -12,7 +12,9 @@ Output::Output(std::FILE* file, bool owned) : file_(file), owned_(owned), buffer
 }
 
 Output Output::result_file() {
-  return Output(std::fopen("output.txt", "wb"), true);
+  // A text stream, as the host makes one: on Windows every "\n" is
+  // written as "\r\n".
+  return Output(std::fopen("output.txt", "w"), true);
 }
 
 Output Output::console() {

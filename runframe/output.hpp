@@ -1,6 +1,8 @@
 // Output: the one writer for results, to "output.txt" or the console.
 //
-// Bytes go out unchanged through one buffer, one write per full block; an
+// Bytes go out through one buffer, one write per full block, to text
+// streams of the host (so "\n" is the host's line end: "\r\n" on
+// Windows, where the console's standard output is a text stream too); an
 // integer goes out in plain decimal, a '-' only when negative, with no
 // line break after it. "output.txt" is opened for writing with truncation
 // (created or emptied) before anything is read. A file that cannot be
@@ -20,6 +22,8 @@ class Output {
   static Output result_file();
   // The console (standard output); never closed here.
   static Output console();
+  // Writes to an open file and closes it at the end (tests).
+  explicit Output(std::FILE* file) : Output(file, true) {}
 
   Output(Output&& other) noexcept;
   Output(const Output&) = delete;

@@ -27,10 +27,16 @@ struct Build {
   Slots* griglia;
   void (*indicizza)();
   void (*aggiornagriglia)(std::int32_t);
+  void (*sorpasso)(std::int32_t);
+  void (*completa)();
+  Slots (*stato)();
 };
-const Build kFendaro{&fendaro::N, &fendaro::griglia, fendaro::indicizza, fendaro::aggiornagriglia};
-const Build kFendaro2{&fendaro2::n, &fendaro2::griglia, fendaro2::indicizza,
-                      fendaro2::aggiornagriglia};
+const Build kFendaro{
+    &fendaro::N,       &fendaro::griglia, fendaro::indicizza, fendaro::aggiornagriglia,
+    fendaro::sorpasso, fendaro::completa, fendaro::stato};
+const Build kFendaro2{
+    &fendaro2::n,       &fendaro2::griglia, fendaro2::indicizza, fendaro2::aggiornagriglia,
+    fendaro2::sorpasso, fendaro2::completa, fendaro2::stato};
 
 template <std::size_t Count>
 void expect_overtakes(const Build& build, const Overtake (&cases)[Count]) {
@@ -40,7 +46,7 @@ void expect_overtakes(const Build& build, const Overtake (&cases)[Count]) {
     *build.griglia = c.before;
     build.indicizza();
     build.aggiornagriglia(c.car);
-    EXPECT_EQ(*build.griglia, c.after);
+    EXPECT_EQ(build.stato(), c.after);
   }
 }
 
@@ -94,6 +100,8 @@ void expect_same_grid(const Slots& stored, const Slots& full) {
                           [](std::int32_t car) { return car == 0; }));
 }
 
+// Direct overtakes on one build, queued ones on the other (and the other
+// way round on odd rounds), each against the front-to-back search.
 TEST(Aggiornagriglia, BothBuildsAgreeWithFrontToBackSearch) {
   std::mt19937 rng(8080);
   for (int round = 0; round < 3000; ++round) {
@@ -102,8 +110,9 @@ TEST(Aggiornagriglia, BothBuildsAgreeWithFrontToBackSearch) {
     const int numbers = 1 + static_cast<int>(rng() % 6);                      // 0 .. numbers-1
     Slots cars(static_cast<std::size_t>(read));
     for (auto& c : cars) c = static_cast<std::int32_t>(rng() % numbers);
-    Slots overtakes(rng() % 25);
+    Slots overtakes(rng() % (round % 3 == 0 ? 100 : 25));
     for (auto& c : overtakes) c = static_cast<std::int32_t>(rng() % (numbers + 1));
+    const bool queued = round % 2 == 1;
 
     fendaro::N = count;
     fendaro::griglia = cars;
@@ -114,20 +123,27 @@ TEST(Aggiornagriglia, BothBuildsAgreeWithFrontToBackSearch) {
     fendaro2::n = count;
     fendaro2::griglia = Slots{0};
     fendaro2::griglia.insert(fendaro2::griglia.end(), cars.begin(), cars.end());
-    fendaro2::indicizza();
     Slots full2 = fendaro2::griglia;
     full2.resize(static_cast<std::size_t>(count) + 1, 0);
+    fendaro2::indicizza();
 
     for (const std::int32_t car : overtakes) {
-      fendaro::aggiornagriglia(car);
+      if (queued) {
+        fendaro::sorpasso(car);
+        fendaro2::aggiornagriglia(car);
+      } else {
+        fendaro::aggiornagriglia(car);
+        fendaro2::sorpasso(car);
+      }
       literal_overtake(full1, 0, car);
-      fendaro2::aggiornagriglia(car);
       literal_overtake(full2, 1, car);
     }
+    fendaro::completa();
+    fendaro2::completa();
     SCOPED_TRACE(testing::Message() << "cars=" << testing::PrintToString(cars) << " count=" << count
                                     << " overtakes=" << testing::PrintToString(overtakes));
-    expect_same_grid(fendaro::griglia, full1);
-    expect_same_grid(fendaro2::griglia, full2);
+    expect_same_grid(fendaro::stato(), full1);
+    expect_same_grid(fendaro2::stato(), full2);
     if (HasFailure()) return;
   }
 }
@@ -139,9 +155,10 @@ TEST(Aggiornagriglia, ManyOvertakesOnALargeGrid) {
   fendaro::griglia.resize(count);
   for (int i = 0; i < count; ++i) fendaro::griglia[static_cast<std::size_t>(i)] = i + 1;
   fendaro::indicizza();
-  for (int i = 0; i < count; ++i) fendaro::aggiornagriglia(count);
+  for (int i = 0; i < count; ++i) fendaro::sorpasso(count);
+  fendaro::completa();
   EXPECT_EQ(fendaro::primo(), count);
-  EXPECT_EQ(fendaro::griglia[1], 1);
+  EXPECT_EQ(fendaro::stato()[1], 1);
 }
 
 struct RaceCase {

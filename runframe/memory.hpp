@@ -1,0 +1,35 @@
+// Large tables that are read and written at random (a grid of millions
+// of slots, a hash table): allocated so that the host may back them with
+// large pages, which saves most of the address-translation misses of
+// random access. The bytes are the same as any other allocation's.
+#pragma once
+
+#include <cstddef>
+#include <new>
+#include <vector>
+
+// Memory for `bytes` bytes, or nullptr; big_free gives it back.
+void* big_alloc(std::size_t bytes);
+void big_free(void* p, std::size_t bytes);
+
+template <typename T>
+struct BigAllocator {
+  using value_type = T;
+  BigAllocator() = default;
+  template <typename U>
+  BigAllocator(const BigAllocator<U>&) {}
+  T* allocate(std::size_t n) {
+    if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+    void* p = big_alloc(n * sizeof(T));
+    if (p == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, std::size_t n) { big_free(p, n * sizeof(T)); }
+  template <typename U>
+  bool operator==(const BigAllocator<U>&) const {
+    return true;
+  }
+};
+
+template <typename T>
+using BigVector = std::vector<T, BigAllocator<T>>;

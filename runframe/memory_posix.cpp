@@ -1,0 +1,30 @@
+// Large allocations on POSIX hosts: anonymous mappings, marked for
+// transparent huge pages where the kernel has them.
+#include <sys/mman.h>
+
+#include <cstdlib>
+
+#include "runframe/memory.hpp"
+
+namespace {
+constexpr std::size_t kLarge = std::size_t{1} << 21;  // one huge page
+}
+
+void* big_alloc(std::size_t bytes) {
+  if (bytes < kLarge) return std::malloc(bytes == 0 ? 1 : bytes);
+  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+#ifdef MADV_HUGEPAGE
+  madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+  return p;
+}
+
+void big_free(void* p, std::size_t bytes) {
+  if (p == nullptr) return;
+  if (bytes < kLarge) {
+    std::free(p);
+  } else {
+    munmap(p, bytes);
+  }
+}

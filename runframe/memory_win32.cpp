@@ -1,0 +1,13 @@
+// Large allocations on Windows: the C runtime's heap (large pages there
+// need a privilege that ordinary users do not hold).
+#include <cstdlib>
+
+#include "runframe/memory.hpp"
+
+void* big_alloc(std::size_t bytes) {
+  return std::malloc(bytes == 0 ? 1 : bytes);
+}
+
+void big_free(void* p, std::size_t /*bytes*/) {
+  std::free(p);
+}
