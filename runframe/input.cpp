@@ -172,6 +172,27 @@ bool Input::append_word(std::string& to) {
   }
 }
 
+bool Input::read_word(std::string_view& word) {
+  if (!good()) {
+    failed_ = true;
+    return false;
+  }
+  if (!skip_space()) return false;
+  const char* begin = buffer_.data() + pos_;
+  const char* end = buffer_.data() + len_;
+  const char* p = begin;
+  while (p != end && !is_space(static_cast<unsigned char>(*p))) ++p;
+  if (p != end) {
+    pos_ += static_cast<std::size_t>(p - begin);
+    word = std::string_view(begin, static_cast<std::size_t>(p - begin));
+    return true;
+  }
+  carry_.clear();
+  append_word(carry_);
+  word = carry_;
+  return true;
+}
+
 bool Input::read_line(std::string& line) {
   if (!good()) {
     failed_ = true;

@@ -51,6 +51,10 @@ class Input {
   bool read(std::string& word);
   // Reads a word and appends its bytes to `to` (unchanged on failure).
   bool append_word(std::string& to);
+  // Reads a word and shows it in `word`, which stays valid until the next
+  // read (unchanged on failure): in the buffer when the word is, else in
+  // a copy the reader keeps.
+  bool read_word(std::string_view& word);
   bool read_line(std::string& line);
   // The rest of the data, one buffer at a time, as a sequence of lines
   // would give it: each call hands out the next bytes (line ends as "\n"
@@ -76,6 +80,7 @@ class Input {
 
   std::FILE* file_;
   std::vector<char> buffer_;
+  std::string carry_;  // a word that crosses a refill
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
   bool failed_ = false;

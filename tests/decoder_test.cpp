@@ -150,16 +150,31 @@ TEST(Decode, AgreesWithLiteralRuleOnEverySmallList) {
 }
 
 TEST(Decode, AgreesWithLiteralRuleOnRandomLists) {
+  // Short words over few bytes (many classes meet), and on some rounds
+  // words past 8 bytes and with NUL bytes, whose keys are not packed.
   std::mt19937 rng(2024);
-  const std::string alphabet = "0123abAB\xe9";
+  const std::string alphabet("0123abAB\xe9\0", 10);
   for (int round = 0; round < 3000; ++round) {
     std::vector<std::string> words(1 + rng() % 12);
+    const bool long_words = round % 3 == 0;
     for (auto& w : words) {
-      w.resize(1 + rng() % 5);
-      for (auto& c : w) c = alphabet[rng() % alphabet.size()];
+      w.resize(1 + rng() % (long_words ? 12 : 5));
+      for (auto& c : w) c = alphabet[rng() % (long_words ? alphabet.size() : alphabet.size() - 1)];
     }
     check_against_literal(words, rng() % 4 == 0 ? rng() % 3 : 0);
   }
+}
+
+TEST(Decode, ClassesWithAndWithoutAPackedKeyStayApart) {
+  // 64 or more of one digit has no packed digit key; 9 bytes no packed
+  // sorted key: such words still meet only their own class.
+  const std::string ones63(63, '1');
+  const std::string ones64(64, '1');
+  const std::vector<std::string> words = {ones64 + "a", "b" + ones64, ones63 + "c", "d" + ones63,
+                                          "abcdefghi",  "ihgfedcba",  "abcdefgh",   "hgfedcba"};
+  check_against_literal(words, 0);
+  EXPECT_EQ(decode(words, 0, digit_key), "1111dfde");
+  EXPECT_EQ(decode(words, 0, sorted_key), "1b1dbhbg");
 }
 
 TEST(Decode, BuildsAgreeOnDigitOnlyWords) {
