@@ -1,8 +1,9 @@
 #include "shifts/chain.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
-#include <unordered_set>
+#include <optional>
 
 namespace {
 
@@ -11,10 +12,17 @@ constexpr std::int32_t kNone = std::numeric_limits<std::int32_t>::max();
 // Lowest index among half-open intervals [lo, hi) that cover a point.
 class FirstCover {
  public:
-  void add(std::int64_t lo, std::int64_t hi, std::int32_t index) {
-    intervals_.push_back({lo, hi, index});
+  // Shift j as [inizio, max(fine, inizio + 1)).
+  FirstCover(const std::vector<std::int32_t>& inizio, const std::vector<std::int32_t>& fine) {
+    for (std::size_t j = 1; j < inizio.size(); ++j) {
+      const std::int64_t lo = inizio[j];
+      intervals_.push_back(
+          {lo, std::max<std::int64_t>(fine[j], lo + 1), static_cast<std::int32_t>(j)});
+    }
+    build();
   }
 
+ private:
   void build() {
     for (const Interval& iv : intervals_) {
       ends_.push_back(iv.lo);
@@ -32,8 +40,10 @@ class FirstCover {
         if (b & 1) chmin(--b, iv.index);
       }
     }
+    std::vector<Interval>().swap(intervals_);
   }
 
+ public:
   std::int32_t first(std::int64_t p) const {
     const auto above = std::upper_bound(ends_.begin(), ends_.end(), p);
     if (above == ends_.begin() || above == ends_.end()) return kNone;
@@ -64,28 +74,109 @@ class FirstCover {
   std::vector<std::int32_t> tree_;
 };
 
+// The first covering interval for positions that only grow: intervals
+// enter in order of their start once the position reaches it, into a heap
+// by index; one whose end the position has reached can never cover a
+// later position, so it leaves when it comes to the top.
+class RisingCover {
+ public:
+  RisingCover(const std::vector<std::int32_t>& inizio, const std::vector<std::int32_t>& fine)
+      : inizio_(inizio), fine_(fine) {
+    // Indices 1 .. n by start: two passes of a 16-bit radix sort.
+    const std::size_t n = inizio.size() - 1;
+    std::vector<std::uint32_t> from(n);
+    order_.resize(n);
+    for (std::size_t j = 0; j < n; ++j) from[j] = static_cast<std::uint32_t>(j + 1);
+    for (int shift = 0; shift < 32; shift += 16) {
+      std::vector<std::uint32_t> bucket(1 << 16 | 1, 0);
+      for (const std::uint32_t j : from) ++bucket[digit(j, shift) + 1];
+      for (std::size_t b = 1; b < bucket.size(); ++b) bucket[b] += bucket[b - 1];
+      for (const std::uint32_t j : from) order_[bucket[digit(j, shift)]++] = j;
+      std::swap(from, order_);
+    }
+    std::swap(from, order_);
+  }
+
+  std::int32_t first(std::int64_t p) {
+    while (next_ < order_.size() && inizio_[order_[next_]] <= p) {
+      const std::uint32_t j = order_[next_++];
+      if (end(j) > p) {
+        heap_.push_back(j);
+        std::push_heap(heap_.begin(), heap_.end(), std::greater<>());
+      }
+    }
+    while (!heap_.empty() && end(heap_.front()) <= p) {
+      std::pop_heap(heap_.begin(), heap_.end(), std::greater<>());
+      heap_.pop_back();
+    }
+    return heap_.empty() ? kNone : static_cast<std::int32_t>(heap_.front());
+  }
+
+ private:
+  std::size_t digit(std::uint32_t j, int shift) const {
+    return (static_cast<std::uint32_t>(inizio_[j]) ^ 0x80000000u) >> shift & 0xffffu;
+  }
+  std::int64_t end(std::uint32_t j) const {
+    return std::max<std::int64_t>(fine_[j], std::int64_t{inizio_[j]} + 1);
+  }
+
+  const std::vector<std::int32_t>& inizio_;
+  const std::vector<std::int32_t>& fine_;
+  std::vector<std::uint32_t> order_;
+  std::size_t next_ = 0;
+  std::vector<std::uint32_t> heap_;
+};
+
 }  // namespace
 
 std::int64_t catena(std::int32_t k, const std::vector<std::int32_t>& inizio,
-                    const std::vector<std::int32_t>& fine) {
-  FirstCover covers;
-  for (std::size_t j = 1; j < inizio.size(); ++j) {
-    const std::int64_t lo = inizio[j];
-    covers.add(lo, std::max<std::int64_t>(fine[j], lo + 1), static_cast<std::int32_t>(j));
-  }
-  covers.build();
+                    const std::vector<std::int32_t>& fine, int scan_rounds) {
+  const std::size_t n = inizio.size() - 1;
+  // The first rounds scan the tables; a chain that goes on longer gets an
+  // index: the rising one while the position has only grown, else (and
+  // from the first step back on) the segment tree.
+  std::optional<RisingCover> rising;
+  std::optional<FirstCover> any;
+  const auto first = [&](std::int64_t p, std::int64_t round) -> std::int32_t {
+    if (round < scan_rounds) {
+      for (std::size_t j = 1; j <= n; ++j) {
+        if (inizio[j] == p || (inizio[j] < p && p < fine[j])) return static_cast<std::int32_t>(j);
+      }
+      return kNone;
+    }
+    if (any) return any->first(p);
+    return rising->first(p);
+  };
 
   std::int64_t posizione = 0;
   std::int64_t conta = 0;
   const std::int64_t traguardo = std::int64_t{k} - 1;
-  std::unordered_set<std::int64_t> held{0};
-  for (;;) {
-    const std::int32_t j = covers.first(posizione);
+  bool grown_only = true;
+  std::vector<bool> taken(n + 1, false);
+  for (std::int64_t round = 0;; ++round) {
+    if (round >= scan_rounds && !rising && !any) {
+      if (grown_only) {
+        rising.emplace(inizio, fine);
+      } else {
+        any.emplace(inizio, fine);
+      }
+    }
+    const std::int32_t j = first(posizione, round);
     if (j != kNone) {
-      posizione = std::int64_t{fine[static_cast<std::size_t>(j)]} + 1;
+      const std::int64_t dopo = std::int64_t{fine[static_cast<std::size_t>(j)]} + 1;
+      if (dopo < posizione) {
+        grown_only = false;
+        if (rising) {
+          rising.reset();
+          any.emplace(inizio, fine);
+        }
+      }
+      posizione = dopo;
       ++conta;
     }
     if (posizione >= traguardo) return conta;
-    if (j == kNone || !held.insert(posizione).second) return -1;
+    // A gap, or a shift taken before: the same rounds would come again.
+    if (j == kNone || taken[static_cast<std::size_t>(j)]) return -1;
+    taken[static_cast<std::size_t>(j)] = true;
   }
 }

@@ -22,5 +22,7 @@
 #include <cstdint>
 #include <vector>
 
+// `scan_rounds`: how many rounds scan the tables before an index is built
+// (tests set it to reach every way of finding a shift).
 std::int64_t catena(std::int32_t k, const std::vector<std::int32_t>& inizio,
-                    const std::vector<std::int32_t>& fine);
+                    const std::vector<std::int32_t>& fine, int scan_rounds = 8);

@@ -48,9 +48,14 @@ TEST(Catena, AgreesWithRoundByRoundScan) {
       fine.push_back(static_cast<std::int32_t>(rng() % spread) - 2);
     }
     const auto k = static_cast<std::int32_t>(rng() % (spread + 3)) - 2;
-    ASSERT_EQ(catena(k, inizio, fine), literal_chain(k, inizio, fine))
-        << "k=" << k << " inizio=" << testing::PrintToString(inizio)
-        << " fine=" << testing::PrintToString(fine);
+    // From the first round, after one, and after the usual eight scanned
+    // rounds: the rising index, the segment tree and the switch between.
+    const std::int64_t expected = literal_chain(k, inizio, fine);
+    for (const int scan_rounds : {0, 1, 8}) {
+      ASSERT_EQ(catena(k, inizio, fine, scan_rounds), expected)
+          << "k=" << k << " inizio=" << testing::PrintToString(inizio)
+          << " fine=" << testing::PrintToString(fine) << " scan_rounds=" << scan_rounds;
+    }
   }
 }
 
@@ -73,6 +78,24 @@ TEST(Catena, LongChainInReverseFileOrder) {
     fine.push_back(2 * j + 1);
   }
   EXPECT_EQ(catena(2 * n + 1, inizio, fine), n);
+}
+
+// A long chain that steps back in every third round (a shift whose end
+// is below its start), so the rising index gives way to the segment tree.
+TEST(Catena, LongChainWithStepsBack) {
+  const int steps = 50000;
+  std::vector<std::int32_t> inizio(1, 0);
+  std::vector<std::int32_t> fine(1, 0);
+  const auto add = [&](std::int32_t from, std::int32_t to) {
+    inizio.push_back(from);
+    fine.push_back(to);
+  };
+  for (int i = 0; i < steps; ++i) {
+    add(10 * i + 8, 10 * i + 4);  // 10i+8 back to 10i+5
+    add(10 * i + 5, 10 * i + 9);  // 10i+5 on to 10i+10
+    add(10 * i, 10 * i + 7);      // 10i to 10i+8
+  }
+  EXPECT_EQ(catena(10 * steps + 1, inizio, fine), 3 * steps);
 }
 
 struct ShiftCase {
