@@ -1,6 +1,9 @@
 #include "mapsweep/sweep.hpp"
 
+#include <immintrin.h>
+
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -23,28 +26,118 @@ void widen(Row& a, Row& b, std::size_t width) {
   }
 }
 
-// Computes row `i` from `text` into `cur`, given the row above in `prev`.
-// First the offers from above (no dependency between cells), then the
-// offers from the left, which run along the row.
-void sweep_row(std::int64_t i, const std::string& text, std::size_t n, const Row& prev, Row& cur) {
-  const std::size_t width = std::max<std::size_t>(std::min(n, text.size()), i == 1 ? 1 : 0);
-  const std::int32_t* up = prev.value.data();
-  std::int32_t* here = cur.value.data();
-  const unsigned char* cells = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t from_text = std::min(width, text.size());
+// One cell's offer from the left, on what the pass from above left in it:
+// a blocked cell adds kBlocked to the offer, so the minimum leaves it
+// blocked; an open cell takes the smaller offer.
+std::int32_t from_left(std::int32_t here, std::int32_t left) {
+  const std::int32_t penalty = here == kBlocked ? kBlocked : 0;
+  return std::min(here, left + 1 + penalty);
+}
+
+// For each pattern of open cells among eight (bit l: cell l open), the
+// last blocked cell at or before each cell, or -1.
+struct alignas(32) LastBlocked {
+  std::int32_t lane[8];
+};
+constexpr std::array<LastBlocked, 256> kLastBlocked = [] {
+  std::array<LastBlocked, 256> t{};
+  for (int open = 0; open < 256; ++open) {
+    int last = -1;
+    for (int l = 0; l < 8; ++l) {
+      if ((open >> l & 1) == 0) last = l;
+      t[static_cast<std::size_t>(open)].lane[l] = last;
+    }
+  }
+  return t;
+}();
+
+// The cells [from, to) of a row, eight at a time: the offers from above as
+// vectors, then the offers from the left as a running minimum of
+// value - column along the open runs, in three steps (cells 1, 2 and 4
+// to the left, each taken only when every cell on the way is open), and
+// last the offer carried in from the cell before the eight, for the cells
+// with no blocked cell before them.
+__attribute__((target("avx2"))) void sweep_cells_avx2(const std::int32_t* up, std::int32_t* here,
+                                                      const unsigned char* cells, std::size_t from,
+                                                      std::size_t to) {
+  const __m256i unreached = _mm256_set1_epi32(kUnreached);
+  const __m256i blocked = _mm256_set1_epi32(kBlocked);
+  const __m256i one = _mm256_set1_epi32(1);
+  const __m256i star = _mm256_set1_epi32('*');
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i last = _mm256_set1_epi32(7);
+  __m256i left = blocked;  // the cell before, in every lane
+  std::size_t j = from;
+  for (; j + 8 <= to; j += 8) {
+    const __m256i best = _mm256_min_epi32(
+        _mm256_min_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(up + j - 1)),
+                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(up + j))),
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(up + j + 1)));
+    const __m256i offer = _mm256_min_epi32(unreached, _mm256_add_epi32(best, one));
+    const __m256i open = _mm256_cmpeq_epi32(
+        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cells + j - 1))),
+        star);
+    __m256i value = _mm256_blendv_epi8(blocked, offer, open);
+    const int pattern = _mm256_movemask_ps(_mm256_castsi256_ps(open));
+    const __m256i last_blocked = _mm256_load_si256(
+        reinterpret_cast<const __m256i*>(kLastBlocked[static_cast<std::size_t>(pattern)].lane));
+    const __m256i run = _mm256_sub_epi32(lane, last_blocked);  // open cells ending here
+    for (int step = 1; step <= 4; step *= 2) {
+      const __m256i from_lane = _mm256_sub_epi32(lane, _mm256_set1_epi32(step));
+      const __m256i moved = _mm256_permutevar8x32_epi32(value, from_lane);
+      const __m256i take = _mm256_and_si256(_mm256_cmpgt_epi32(run, _mm256_set1_epi32(step - 1)),
+                                            _mm256_cmpgt_epi32(lane, _mm256_set1_epi32(step - 1)));
+      const __m256i offered = _mm256_add_epi32(moved, _mm256_set1_epi32(step));
+      value = _mm256_min_epi32(value, _mm256_blendv_epi8(blocked, offered, take));
+    }
+    const __m256i carried = _mm256_add_epi32(left, _mm256_add_epi32(lane, one));
+    const __m256i reach = _mm256_cmpeq_epi32(last_blocked, _mm256_set1_epi32(-1));
+    value = _mm256_min_epi32(value, _mm256_blendv_epi8(blocked, carried, reach));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(here + j), value);
+    left = _mm256_permutevar8x32_epi32(value, last);
+  }
+  std::int32_t before = _mm256_cvtsi256_si32(left);
+  for (; j < to; ++j) {
+    const std::int32_t offer =
+        std::min(kUnreached, std::min(std::min(up[j - 1], up[j]), up[j + 1]) + 1);
+    here[j] = before = from_left(cells[j - 1] == '*' ? offer : kBlocked, before);
+  }
+}
+
+// The same, one cell at a time: first the offers from above for the
+// cells the row's text holds, then the offers from the left. The start
+// cell [1][1] counts 1.
+void sweep_cells(std::int64_t i, const std::int32_t* up, std::int32_t* here,
+                 const unsigned char* cells, std::size_t width, std::size_t from_text) {
   for (std::size_t j = 1; j <= from_text; ++j) {
     const std::int32_t best = std::min(std::min(up[j - 1], up[j]), up[j + 1]);
     const std::int32_t offer = std::min(kUnreached, best + 1);
     here[j] = cells[j - 1] == '*' ? offer : kBlocked;
   }
   if (i == 1) here[1] = 1;
-  // A blocked cell adds kBlocked to the offer from its left, so the
-  // minimum leaves it blocked; an open cell takes the smaller offer.
   std::int32_t left = kBlocked;
-  for (std::size_t j = 1; j <= width; ++j) {
-    const std::int32_t penalty = here[j] == kBlocked ? kBlocked : 0;
-    left = std::min(here[j], left + 1 + penalty);
-    here[j] = left;
+  for (std::size_t j = 1; j <= width; ++j) here[j] = left = from_left(here[j], left);
+}
+
+bool use_avx2(SweepPath path) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return path == SweepPath::avx2 || (path == SweepPath::best && avx2);
+}
+
+// Computes row `i` from `text` into `cur`, given the row above in `prev`.
+// First the offers from above (no dependency between cells), then the
+// offers from the left, which run along the row.
+void sweep_row(std::int64_t i, const std::string& text, std::size_t n, const Row& prev, Row& cur,
+               SweepPath path) {
+  const std::size_t width = std::max<std::size_t>(std::min(n, text.size()), i == 1 ? 1 : 0);
+  const std::int32_t* up = prev.value.data();
+  std::int32_t* here = cur.value.data();
+  const unsigned char* cells = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t from_text = std::min(width, text.size());
+  if (i > 1 && use_avx2(path)) {
+    sweep_cells_avx2(up, here, cells, 1, from_text + 1);
+  } else {
+    sweep_cells(i, up, here, cells, width, from_text);
   }
   // Columns the buffer held from an earlier, wider row are blocked now.
   std::fill(here + width + 1, here + std::max(width, cur.width) + 1, kBlocked);
@@ -57,7 +150,7 @@ std::int32_t outside(std::int32_t v) {
 
 }  // namespace
 
-std::optional<std::int32_t> sweep_map(Input& in) {
+std::optional<std::int32_t> sweep_map(Input& in, SweepPath path) {
   std::int32_t N = 0;
   if (!in.read(N) || N < 1) return std::nullopt;
   if (N == 1) return 1;
@@ -85,7 +178,7 @@ std::optional<std::int32_t> sweep_map(Input& in) {
       return static_cast<std::int32_t>(best);
     }
     widen(prev, cur, std::min(n, riga.size()));
-    sweep_row(i, riga, n, prev, cur);
+    sweep_row(i, riga, n, prev, cur, path);
     std::swap(prev, cur);
   }
   return outside(n <= prev.width ? prev.value[n] : kBlocked);

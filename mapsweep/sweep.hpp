@@ -18,9 +18,15 @@
 // above the corner, inside the open run that ends at column N, the corner
 // is max(m, N - k) steps away.
 //
+// The vector pass takes eight cells at a time: their offers from above,
+// then, only where an open cell of the eight would take a better offer
+// from its left neighbour, the offers from the left one by one (they run
+// along the row); elsewhere those change nothing.
 // Cost: O(bytes read) time; memory two rows of the longest row read.
 // Checked by tests/mapsweep_test.cpp against the literal full-table pass
-// on every map up to 4x4 and on random maps with short and missing rows.
+// on every map up to 4x4 and on random maps with short and missing rows,
+// both passes; fuzz/sweep_fuzz.cpp feeds both and the literal pass the
+// same bytes.
 #pragma once
 
 #include <cstdint>
@@ -30,4 +36,8 @@
 
 inline constexpr std::int32_t kUnreached = 200000;
 
-std::optional<std::int32_t> sweep_map(Input& in);
+// Which row pass runs: the vector one (AVX2, chosen when the processor has
+// it) or the portable one; tests name one.
+enum class SweepPath { best, portable, avx2 };
+
+std::optional<std::int32_t> sweep_map(Input& in, SweepPath path = SweepPath::best);

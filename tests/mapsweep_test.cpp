@@ -13,17 +13,27 @@
 
 namespace {
 
-std::optional<std::int32_t> fast(const std::string& text) {
+std::optional<std::int32_t> fast(const std::string& text, SweepPath path) {
   std::FILE* f = std::tmpfile();
   std::fwrite(text.data(), 1, text.size(), f);
   std::rewind(f);
   Input in(f);
-  return sweep_map(in);
+  return sweep_map(in, path);
 }
 
 std::optional<std::int32_t> literal(const std::string& text) {
   std::istringstream in(text);
   return literal_sweep(in);
+}
+
+// Both row passes (the vector one where the processor has it) against
+// the literal pass.
+void expect_literal(const std::string& text) {
+  const auto expected = literal(text);
+  ASSERT_EQ(fast(text, SweepPath::portable), expected) << "portable pass\n" << text;
+  if (__builtin_cpu_supports("avx2")) {
+    ASSERT_EQ(fast(text, SweepPath::avx2), expected) << "vector pass\n" << text;
+  }
 }
 
 TEST(Sweep, AgreesWithLiteralOnEveryMapUpToFourByFour) {
@@ -34,7 +44,7 @@ TEST(Sweep, AgreesWithLiteralOnEveryMapUpToFourByFour) {
         text += '\n';
         for (int j = 0; j < n; ++j) text += (bits >> (i * n + j)) & 1 ? '*' : '.';
       }
-      ASSERT_EQ(fast(text), literal(text)) << text;
+      expect_literal(text);
     }
   }
 }
@@ -53,7 +63,25 @@ TEST(Sweep, AgreesWithLiteralOnRandomMaps) {
       if (rng() % 4 == 0) length = 1 + static_cast<int>(rng() % (n + 3));
       for (int j = 0; j < length; ++j) text += rng() % 100 < open ? '*' : (rng() % 2 ? '.' : '#');
     }
-    ASSERT_EQ(fast(text), literal(text)) << text;
+    expect_literal(text);
+  }
+}
+
+// Maps wide enough for the vector pass's blocks of eight, with runs of
+// every length, short rows and stray bytes.
+TEST(Sweep, WideMapsAgreeWithLiteral) {
+  std::mt19937 rng(9191);
+  for (int round = 0; round < 3000; ++round) {
+    const int n = 8 + static_cast<int>(rng() % 60);
+    const unsigned open = 40 + rng() % 60;  // percent of open cells
+    std::string text = std::to_string(n);
+    for (int i = 0; i < n; ++i) {
+      text += '\n';
+      int length = n;
+      if (rng() % 8 == 0) length = 1 + static_cast<int>(rng() % (n + 3));
+      for (int j = 0; j < length; ++j) text += rng() % 100 < open ? '*' : (rng() % 2 ? '.' : '#');
+    }
+    expect_literal(text);
   }
 }
 
@@ -69,7 +97,7 @@ TEST(Sweep, MissingRowsAgreeWithLiteral) {
       const int length = n - 2 + static_cast<int>(rng() % 4);
       for (int j = 0; j < length; ++j) text += rng() % 100 < 80 ? '*' : '.';
     }
-    ASSERT_EQ(fast(text), literal(text)) << text;
+    expect_literal(text);
   }
 }
 
