@@ -206,10 +206,12 @@ bool Parole::read(Input& in) {
 }
 
 void Parole::add(std::string_view word) {
-  // Words go one after another into blocks of 1 MiB; a word that does not
-  // fit what is left starts a new block (of its own size when larger).
+  // Words go one after another into blocks, from 4 KiB doubling up to
+  // 1 MiB; a word that does not fit what is left starts a new block (of
+  // its own size when larger).
   if (blocks_.empty() || blocks_.back().size - blocks_.back().used < word.size()) {
-    const std::size_t size = std::max(kBlock, word.size());
+    const std::size_t grown = blocks_.empty() ? 4096 : std::min(kBlock, 2 * blocks_.back().size);
+    const std::size_t size = std::max(grown, word.size());
     blocks_.push_back(Block{std::unique_ptr<char[]>(new char[size]), 0, size});
   }
   Block& block = blocks_.back();

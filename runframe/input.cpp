@@ -8,8 +8,6 @@
 #include <cstring>
 #include <limits>
 
-#include "runframe/host.hpp"
-
 namespace {
 
 constexpr std::array<bool, 256> kSpace = [] {
@@ -59,11 +57,11 @@ std::size_t drop_cr_before_lf(char* data, std::size_t n) {
 
 }  // namespace
 
-Input::Input(const char* path, std::size_t buffer_size)
-    : Input(std::fopen(path, "rb"), buffer_size) {}
+Input::Input(const char* path, std::size_t buffer_size, bool crlf_lines)
+    : Input(std::fopen(path, "rb"), buffer_size, crlf_lines) {}
 
-Input::Input(std::FILE* file, std::size_t buffer_size)
-    : file_(file), buffer_(buffer_size < 2 ? 2 : buffer_size) {
+Input::Input(std::FILE* file, std::size_t buffer_size, bool crlf_lines)
+    : file_(file), buffer_(buffer_size < 2 ? 2 : buffer_size), crlf_lines_(crlf_lines) {
   if (file_ == nullptr) failed_ = true;
 }
 
@@ -240,7 +238,7 @@ bool Input::read_line(std::string& line) {
     pos_ += take;
     if (nl != nullptr) {
       ++pos_;
-      if (host::kCrlfLines && !line.empty() && line.back() == '\r') line.pop_back();
+      if (crlf_lines_ && !line.empty() && line.back() == '\r') line.pop_back();
       return true;
     }
   }
@@ -255,7 +253,7 @@ std::span<char> Input::read_span() {
     at_end_ = true;
     return {};
   }
-  if constexpr (host::kCrlfLines) {
+  if (crlf_lines_) {
     len_ = pos_ + drop_cr_before_lf(buffer_.data() + pos_, len_ - pos_);
     if (buffer_[len_ - 1] == '\r') {
       if (len_ - pos_ > 1) {

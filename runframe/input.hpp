@@ -36,13 +36,19 @@
 #include <string_view>
 #include <vector>
 
+#include "runframe/host.hpp"
+
 class Input {
  public:
   // Opens `path` for reading; a file that cannot be opened gives a failed
-  // reader. `buffer_size` is for tests that split tokens across refills.
-  explicit Input(const char* path, std::size_t buffer_size = 1 << 20);
+  // reader. `buffer_size` is for tests that split tokens across refills;
+  // `crlf_lines` (the host's rule unless a test names one) makes one '\r'
+  // before a '\n' part of the line end.
+  explicit Input(const char* path, std::size_t buffer_size = 1 << 20,
+                 bool crlf_lines = host::kCrlfLines);
   // Reads an already open file (tests); takes ownership of it.
-  explicit Input(std::FILE* file, std::size_t buffer_size = 1 << 20);
+  explicit Input(std::FILE* file, std::size_t buffer_size = 1 << 20,
+                 bool crlf_lines = host::kCrlfLines);
   ~Input();
   Input(const Input&) = delete;
   Input& operator=(const Input&) = delete;
@@ -81,6 +87,7 @@ class Input {
   std::FILE* file_;
   std::vector<char> buffer_;
   std::string carry_;  // a word that crosses a refill
+  bool crlf_lines_;
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
   bool failed_ = false;

@@ -82,11 +82,19 @@ class RisingCover {
  public:
   RisingCover(const std::vector<std::int32_t>& inizio, const std::vector<std::int32_t>& fine)
       : inizio_(inizio), fine_(fine) {
-    // Indices 1 .. n by start: two passes of a 16-bit radix sort.
+    // Indices 1 .. n by start: a sort for short tables, two passes of a
+    // 16-bit radix sort for long ones. (The order of equal starts does not
+    // matter: the heap orders by index.)
     const std::size_t n = inizio.size() - 1;
     std::vector<std::uint32_t> from(n);
-    order_.resize(n);
     for (std::size_t j = 0; j < n; ++j) from[j] = static_cast<std::uint32_t>(j + 1);
+    if (n < (1u << 16)) {
+      std::sort(from.begin(), from.end(),
+                [&](std::uint32_t a, std::uint32_t b) { return inizio[a] < inizio[b]; });
+      order_ = std::move(from);
+      return;
+    }
+    order_.resize(n);
     for (int shift = 0; shift < 32; shift += 16) {
       std::vector<std::uint32_t> bucket(1 << 16 | 1, 0);
       for (const std::uint32_t j : from) ++bucket[digit(j, shift) + 1];

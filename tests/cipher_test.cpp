@@ -5,33 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <random>
 #include <string>
 
 #include "tests/harness.hpp"
+#include "tests/literal_cipher.hpp"
 
 namespace {
-
-// The rule step by step, as written: for every position, the five
-// alphabets in order, each scanned from its first member, stopping at the
-// first equal member.
-std::string literal_cipher(std::string riga) {
-  const std::string* alfabeti[5] = {&cmaius, &cminus, &vmaius, &vminus, &numeri};
-  const std::int32_t bounds[5] = {nc, nc, nv, nv, nn};
-  const std::size_t length = riga.size();
-  for (std::size_t k = 0; k < length; ++k) {
-    for (int s = 0; s < 5; ++s) {
-      const std::string& a = *alfabeti[s];
-      for (std::int32_t i = 0; i < bounds[s]; ++i) {
-        if (riga[k] == a[static_cast<std::size_t>(i)]) {
-          riga[k] = i == bounds[s] - 1 ? a[0] : a[static_cast<std::size_t>(i) + 1];
-          break;
-        }
-      }
-    }
-  }
-  return riga;
-}
 
 std::string repeat(std::string line, int times) {
   for (int i = 0; i < times; ++i) line = criptariga(line);
@@ -108,6 +89,64 @@ TEST(Cipher, CyclesGiveTheLineBack) {
   const std::string line = "The Quick brown fox, 2026: WXYZ wxyz!";
   EXPECT_EQ(repeat(line, 90), line);
   EXPECT_NE(repeat(line, 45), line);
+}
+
+// Both paths of the buffer cipher, on every byte value at every offset
+// and length around the vector width, against the five-step scan.
+TEST(Cipher, BufferPathsMatchLiteralScan) {
+  std::string all;
+  for (int round = 0; round < 3; ++round) {
+    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  }
+  const std::string expected = literal_cipher(all);
+  for (std::size_t offset = 0; offset < 40; ++offset) {
+    for (const std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{31},
+                                     std::size_t{32}, std::size_t{33}, all.size() - offset}) {
+      SCOPED_TRACE(testing::Message() << "offset " << offset << " length " << length);
+      std::string out(length, '?');
+      cifra_portable(all.data() + offset, out.data(), length);
+      EXPECT_EQ(out, expected.substr(offset, length));
+      if (avx2_available()) {
+        std::string vec(length, '?');
+        cifra_avx2(all.data() + offset, vec.data(), length);
+        EXPECT_EQ(vec, expected.substr(offset, length));
+      }
+    }
+  }
+  std::string in_place = all;
+  cifra(in_place.data(), in_place.data(), in_place.size());
+  EXPECT_EQ(in_place, expected);
+}
+
+// The whole-buffer loop against the line loop on random files, with
+// buffers small enough that lines and "\r\n" cross refills.
+TEST(Cipher, WholeBuffersMatchTheLineLoop) {
+  std::mt19937 rng(31337);
+  const std::string alphabet("0123 \n\r\tabzAE\x1a\xffx-+", 19);
+  for (int round = 0; round < 3000; ++round) {
+    std::string data;
+    const int length = static_cast<int>(rng() % 60);
+    for (int i = 0; i < length; ++i) data += alphabet[rng() % alphabet.size()];
+    std::FILE* in_file = std::tmpfile();
+    std::fwrite(data.data(), 1, data.size(), in_file);
+    std::rewind(in_file);
+    std::FILE* out_file = std::tmpfile();
+    {
+      Input in(in_file, 2 + rng() % 9);
+      Output out(out_file);
+      std::int32_t N = 0;
+      in.read(N);
+      cifra_resto(in, out);
+      out.flush();
+      std::rewind(out_file);
+      std::string written;
+      char chunk[256];
+      for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, out_file)) > 0;) {
+        written.append(chunk, got);
+      }
+      ASSERT_EQ(written, literal_drostane(data)) << testing::PrintToString(data);
+    }
+  }
 }
 
 struct LineCase {

@@ -11,10 +11,10 @@
 #include "decoder/anagram.hpp"
 #include "decoder/decode.hpp"
 #include "tests/harness.hpp"
+#include "tests/literal_decode.hpp"
 
 namespace {
 
-using PairTest = std::function<bool(std::string, std::string)>;
 using Sort = void (*)(std::string*, std::int32_t);
 
 const PairTest kSortTests[] = {velmora::seanagramma, velmora3::seanagramma};
@@ -100,18 +100,6 @@ TEST(Seanagramma3, TableOfCases) {
     EXPECT_EQ(velmora2::seanagramma3(c.a, c.b), c.expected);
     EXPECT_EQ(velmora2::seanagramma3(c.b, c.a), c.expected);
   }
-}
-
-// The decoding rule written out: every word against every word, missing
-// words present as empty words; a count past the end appends nothing.
-std::string literal_decode(const std::vector<std::string>& words, const PairTest& test) {
-  std::string message;
-  for (const std::string& word : words) {
-    std::size_t count = 0;
-    for (const std::string& other : words) count += test(word, other) ? 1 : 0;
-    if (count - 1 <= word.size()) message += word.substr(count - 1, 1);
-  }
-  return message;
 }
 
 struct Build {

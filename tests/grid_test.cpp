@@ -8,6 +8,7 @@
 
 #include "grid/griglia.hpp"
 #include "tests/harness.hpp"
+#include "tests/literal_grid.hpp"
 
 namespace {
 
@@ -79,17 +80,6 @@ TEST(Aggiornagriglia, Fendaro2) {
       {"negative count", -4, {0}, 0, {0}},
   };
   expect_overtakes(kFendaro2, cases);
-}
-
-// The whole grid held explicitly and searched front to back, as first
-// described; `first` is the first searched slot (0 or 1).
-void literal_overtake(Slots& grid, std::size_t first, std::int32_t car) {
-  for (std::size_t i = first; i < grid.size(); ++i) {
-    if (grid[i] == car) {
-      if (i >= 1) std::swap(grid[i], grid[i - 1]);
-      return;
-    }
-  }
 }
 
 // The stored slots must be the front of the full grid, the rest all 0.

@@ -1,0 +1,47 @@
+// The cipher against the five-step scan: both buffer paths on the bytes
+// (from an offset the first byte sets), and drostane's whole-buffer loop
+// against the line loop over a standard stream, through a small buffer,
+// with either rule for line ends (the first byte's top bit: "\r\n").
+#include <cstdint>
+#include <string>
+
+#include "cipher/cipher.hpp"
+#include "fuzz/bytes.hpp"
+#include "runframe/input.hpp"
+#include "runframe/output.hpp"
+#include "tests/literal_cipher.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::size_t offset = data[0] % 32 < size ? data[0] % 32 : 0;
+  const std::string bytes(reinterpret_cast<const char*>(data) + offset, size - offset);
+  const std::string expected = literal_cipher(bytes);
+  std::string out(bytes.size(), '?');
+  cifra_portable(bytes.data(), out.data(), bytes.size());
+  SAME(out, expected);
+  if (avx2_available()) {
+    std::string vec(bytes.size(), '?');
+    cifra_avx2(bytes.data(), vec.data(), bytes.size());
+    SAME(vec, expected);
+  }
+
+  std::FILE* file = std::tmpfile();
+  {
+    const bool crlf = (data[0] & 0x80) != 0;
+    Input in(open_bytes(data + 1, size - 1), 2 + data[0] % 16, crlf);
+    Output result(file);
+    std::int32_t N = 0;
+    in.read(N);
+    cifra_resto(in, result);
+    result.flush();
+    std::rewind(file);
+    std::string whole;
+    char chunk[4096];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
+      whole.append(chunk, got);
+    }
+    SAME(whole,
+         literal_drostane(std::string(reinterpret_cast<const char*>(data) + 1, size - 1), crlf));
+  }
+  return 0;
+}

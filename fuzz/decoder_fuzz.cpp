@@ -1,0 +1,29 @@
+// The decoder's keys against the N*N pair tests: the bytes are a word
+// list (split at whitespace, at most 20 words of at most 16 bytes), the
+// first byte also the number of missing words (0 to 3). Every build.
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "decoder/anagram.hpp"
+#include "decoder/decode.hpp"
+#include "fuzz/bytes.hpp"
+#include "tests/literal_decode.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::int64_t missing = data[0] % 4;
+  std::istringstream in(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) {
+    if (words.size() == 20 || w.size() > 16) return 0;
+    words.push_back(w);
+  }
+  std::vector<std::string> full = words;
+  full.resize(words.size() + static_cast<std::size_t>(missing));
+  SAME(decode(words, missing, sorted_key), literal_decode(full, velmora::seanagramma));
+  SAME(decode(words, missing, sorted_key), literal_decode(full, velmora3::seanagramma));
+  SAME(decode(words, missing, digit_key), literal_decode(full, velmora2::seanagramma3));
+  return 0;
+}

@@ -1,0 +1,100 @@
+// The reader against formatted std::istream extraction in the "C" locale,
+// on any bytes, with the reader's one difference: a failed read stores
+// nothing. The first byte sets the buffer size (small, so tokens cross
+// refills) and the line-end rule (top bit: one '\r' before '\n' belongs
+// to the line end, as a "\r\n" host's text stream reads it), the next six
+// a sequence of sixteen reads; the rest is the data.
+#include <cstdint>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "fuzz/bytes.hpp"
+#include "runframe/input.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 7) return 0;
+  const std::size_t buffer = 1 + data[0] % 64;
+  const bool crlf = (data[0] & 0x80) != 0;
+  std::uint64_t ops = 0;
+  for (int i = 1; i <= 6; ++i) ops = ops << 8 | data[i];
+  const std::uint8_t* text = data + 7;
+  const std::size_t length = size - 7;
+
+  Input in(open_bytes(text, length), buffer, crlf);
+  std::istringstream ref(std::string(reinterpret_cast<const char*>(text), length));
+  for (int op = 0; op < 16; ++op, ops >>= 3) {
+    switch (ops % 6) {
+      case 0: {
+        std::int32_t mine = -77;
+        std::int32_t theirs = 0;
+        const bool ok = in.read(mine);
+        SAME(ok, static_cast<bool>(ref >> theirs));
+        SAME(mine, ok ? theirs : -77);
+        break;
+      }
+      case 1: {
+        std::string mine = "kept";
+        std::string theirs;
+        const bool ok = in.read(mine);
+        SAME(ok, static_cast<bool>(ref >> theirs));
+        SAME(mine, ok ? theirs : std::string("kept"));
+        break;
+      }
+      case 2: {
+        std::string_view mine = "kept";
+        std::string theirs;
+        const bool ok = in.read_word(mine);
+        SAME(ok, static_cast<bool>(ref >> theirs));
+        SAME(std::string(mine), ok ? theirs : std::string("kept"));
+        break;
+      }
+      case 3: {
+        std::string mine = "pre";
+        std::string theirs;
+        const bool ok = in.append_word(mine);
+        SAME(ok, static_cast<bool>(ref >> theirs));
+        SAME(mine, "pre" + (ok ? theirs : std::string()));
+        break;
+      }
+      case 4: {
+        std::string mine;
+        std::string theirs;
+        const bool ok = in.read_line(mine);
+        SAME(ok, static_cast<bool>(std::getline(ref, theirs)));
+        if (crlf && !ref.eof() && !theirs.empty() && theirs.back() == '\r') theirs.pop_back();
+        SAME(mine, theirs);
+        break;
+      }
+      default: {
+        // The rest, span by span, against the stream's remaining bytes.
+        std::string mine;
+        for (auto span = in.read_span(); !span.empty(); span = in.read_span()) {
+          mine.append(span.data(), span.size());
+        }
+        std::string theirs;
+        if (ref.good()) {
+          theirs.assign(std::istreambuf_iterator<char>(ref), std::istreambuf_iterator<char>());
+          if (crlf) {
+            // One '\r' before each '\n' goes.
+            std::string lines;
+            for (std::size_t i = 0; i < theirs.size(); ++i) {
+              if (!(theirs[i] == '\r' && i + 1 < theirs.size() && theirs[i + 1] == '\n')) {
+                lines += theirs[i];
+              }
+            }
+            theirs = lines;
+          }
+          ref.setstate(std::ios::eofbit);
+        } else {
+          ref.setstate(std::ios::failbit);
+        }
+        SAME(mine, theirs);
+        break;
+      }
+    }
+    SAME(in.at_end(), ref.eof());
+    SAME(in.failed(), ref.fail());
+  }
+  return 0;
+}

@@ -1,0 +1,26 @@
+// The map sweep, both row passes, against the literal full-table pass on
+// any bytes that declare a map of at most 64 rows.
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+#include "fuzz/bytes.hpp"
+#include "mapsweep/sweep.hpp"
+#include "tests/literal_sweep.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  {
+    std::istringstream probe(text);
+    std::int32_t n = 0;
+    if (probe >> n && n > 64) return 0;
+  }
+  std::istringstream ref(text);
+  const auto expected = literal_sweep(ref);
+  for (const SweepPath path : {SweepPath::portable, SweepPath::avx2}) {
+    if (path == SweepPath::avx2 && !__builtin_cpu_supports("avx2")) continue;
+    Input in(open_bytes(data, size), 1 << 10);
+    SAME(sweep_map(in, path), expected);
+  }
+  return 0;
+}

@@ -1,0 +1,30 @@
+// The shift chain as first described, for tests and the fuzz harness.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+// The chain round by round, as first described: scan the shifts in file
+// order, take the first that starts at the position or strictly contains
+// it; stop at k - 1; -1 for a gap or a position held before.
+inline std::int64_t literal_chain(std::int32_t k, const std::vector<std::int32_t>& inizio,
+                                  const std::vector<std::int32_t>& fine) {
+  std::int64_t posizione = 0;
+  std::int64_t conta = 0;
+  std::vector<std::int64_t> held{0};
+  for (;;) {
+    bool found = false;
+    for (std::size_t j = 1; j < inizio.size(); ++j) {
+      if (inizio[j] == posizione || (inizio[j] < posizione && posizione < fine[j])) {
+        posizione = std::int64_t{fine[j]} + 1;
+        ++conta;
+        found = true;
+        break;
+      }
+    }
+    if (posizione >= std::int64_t{k} - 1) return conta;
+    if (!found || std::find(held.begin(), held.end(), posizione) != held.end()) return -1;
+    held.push_back(posizione);
+  }
+}

@@ -1,0 +1,56 @@
+// The cipher as first described, for tests and the fuzz harness: the
+// five-step scan of each byte, and drostane's line loop over a standard
+// stream.
+#pragma once
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+#include "cipher/cipher.hpp"
+#include "runframe/host.hpp"
+
+// The rule step by step, as written: for every position, the five
+// alphabets in order, each scanned from its first member, stopping at the
+// first equal member.
+inline std::string literal_cipher(std::string riga) {
+  const std::string* alfabeti[5] = {&cmaius, &cminus, &vmaius, &vminus, &numeri};
+  const std::int32_t bounds[5] = {nc, nc, nv, nv, nn};
+  const std::size_t length = riga.size();
+  for (std::size_t k = 0; k < length; ++k) {
+    for (int s = 0; s < 5; ++s) {
+      const std::string& a = *alfabeti[s];
+      for (std::int32_t i = 0; i < bounds[s]; ++i) {
+        if (riga[k] == a[static_cast<std::size_t>(i)]) {
+          riga[k] = i == bounds[s] - 1 ? a[0] : a[static_cast<std::size_t>(i) + 1];
+          break;
+        }
+      }
+    }
+  }
+  return riga;
+}
+
+// What drostane writes for `input`: the first integer read and dropped,
+// then every line read by getline, enciphered, with a line feed, until the
+// stream has reached its end (or had failed before).
+// With `crlf_lines` (a host whose text lines end "\r\n") the '\r' before a
+// line's '\n' is part of its end, as a text stream reads it.
+inline std::string literal_drostane(const std::string& input, bool crlf_lines = host::kCrlfLines) {
+  std::istringstream in(input);
+  std::int32_t N = 0;
+  in >> N;
+  std::string out;
+  std::string riga;
+  for (int passo = 0;; ++passo) {
+    if (passo > 0) {
+      if (in.fail()) break;
+      std::getline(in, riga);
+      // A text stream of a "\r\n" host takes the '\r' of a line end.
+      if (crlf_lines && !in.eof() && !riga.empty() && riga.back() == '\r') riga.pop_back();
+      out += literal_cipher(riga) + "\n";
+    }
+    if (in.eof()) break;
+  }
+  return out;
+}

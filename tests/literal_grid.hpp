@@ -1,0 +1,17 @@
+// One overtake as first described, for tests and the fuzz harness.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+// The whole grid held explicitly and searched front to back, as first
+// described; `first` is the first searched slot (0 or 1).
+inline void literal_overtake(std::vector<std::int32_t>& grid, std::size_t first, std::int32_t car) {
+  for (std::size_t i = first; i < grid.size(); ++i) {
+    if (grid[i] == car) {
+      if (i >= 1) std::swap(grid[i], grid[i - 1]);
+      return;
+    }
+  }
+}
