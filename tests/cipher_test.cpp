@@ -127,10 +127,8 @@ TEST(Cipher, WholeBuffersMatchTheLineLoop) {
     std::string data;
     const int length = static_cast<int>(rng() % 60);
     for (int i = 0; i < length; ++i) data += alphabet[rng() % alphabet.size()];
-    std::FILE* in_file = std::tmpfile();
-    std::fwrite(data.data(), 1, data.size(), in_file);
-    std::rewind(in_file);
-    std::FILE* out_file = std::tmpfile();
+    std::FILE* in_file = scratch_file(data);
+    std::FILE* out_file = scratch_file("");
     {
       Input in(in_file, 2 + rng() % 9);
       Output out(out_file);

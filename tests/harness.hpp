@@ -2,10 +2,15 @@
 //
 // Each run gets a fresh temporary directory holding the given input files
 // and an "output.txt" pre-filled with junk (it must come out truncated or
-// emptied). The program starts there with the given arguments (none by default), standard input
-// from /dev/null and standard output and error captured.
+// emptied). The program starts there with the given arguments (none by
+// default), standard input from the null device and standard output and
+// error captured. How a program is started is the host's part
+// (tests/process.hpp).
 #pragma once
 
+#include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,11 +28,12 @@ struct RunResult {
 
 struct RunOptions {
   bool prefill_output = true;  // put junk into "output.txt" first
-  // Runs in the directory before the program starts (e.g. make
+  // Runs on the directory before the program starts (e.g. makes
   // "output.txt" a directory or read-only).
-  std::string setup_shell;
+  std::function<void(const std::filesystem::path&)> setup;
   int timeout_seconds = 20;
-  std::vector<std::string> arguments;  // after the program's own name
+  std::vector<std::string> arguments;      // after the program's own name
+  std::optional<std::string> stdin_bytes;  // else the null device
 };
 
 // Path of a built program of the suite.
@@ -46,8 +52,27 @@ std::map<std::string, std::string> input_file(const std::string& name, const std
 // The files a run must leave: the inputs given and "output.txt", sorted.
 std::vector<std::string> expected_files(const std::map<std::string, std::string>& files);
 
+// Whether the program ends with the pause.
+bool pauses(const std::string& name);
+
+// Text as the host's text streams write it: "\n" as "\r\n" on Windows.
+std::string host_text(const std::string& text);
+
+// Checks the console bytes of a run of `name` against the text the
+// program writes (`expected`, with "\n" line ends): exactly that on POSIX
+// hosts; on Windows that as a text stream writes it, followed by the
+// command processor's prompt where the program pauses.
+void expect_console(const std::string& name, const std::string& console,
+                    const std::string& expected);
+
+// A file holding `bytes`, open for reading and writing, in a scratch
+// folder of this test process (std::tmpfile fails under wine when two
+// processes ask at once).
+std::FILE* scratch_file(const std::string& bytes);
+
 // Runs `name` and checks the whole result: exit status 0, empty standard
-// error, the exact console bytes, the exact "output.txt" bytes (nullopt:
+// error, the exact console bytes (see expect_console), the exact
+// "output.txt" bytes as the host's text stream writes them (nullopt:
 // "output.txt" must not be a regular file afterwards) and, when the output
 // is a file, that no other file appeared.
 void expect_run(const std::string& name, const std::map<std::string, std::string>& files,

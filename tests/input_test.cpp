@@ -8,13 +8,12 @@
 #include <sstream>
 #include <string>
 
+#include "tests/harness.hpp"
+
 namespace {
 
 std::FILE* file_with(const std::string& bytes) {
-  std::FILE* f = std::tmpfile();
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::rewind(f);
-  return f;
+  return scratch_file(bytes);
 }
 
 TEST(Input, MissingFileFailsEveryRead) {

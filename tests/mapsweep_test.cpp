@@ -14,9 +14,7 @@
 namespace {
 
 std::optional<std::int32_t> fast(const std::string& text, SweepPath path) {
-  std::FILE* f = std::tmpfile();
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::rewind(f);
+  std::FILE* f = scratch_file(text);
   Input in(f);
   return sweep_map(in, path);
 }

@@ -141,6 +141,85 @@ TEST(Pause, EndOfInputEndsTheWait) {
   finish(run);
 }
 
+// Waits up to `timeout_ms` for the child to end; its raw wait status, or
+// -1 (and it is killed).
+int wait_status(pid_t pid, int timeout_ms) {
+  for (int waited = 0; waited <= timeout_ms; waited += 10) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return status;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+tcflag_t line_mode(int master) {
+  termios mode{};
+  tcgetattr(master, &mode);
+  return mode.c_lflag & (ICANON | ECHO);
+}
+
+// Ctrl-C at the prompt: the terminal gets its settings back and the
+// program dies of SIGINT, as it would without the pause.
+TEST(Pause, InterruptRestoresTheTerminal) {
+  PtyRun run = start("velmora", "input.txt", "1 a", false);
+  read_screen(
+      run.master, [](const std::string& t) { return t.find("key") != std::string::npos; }, 5000);
+  ASSERT_EQ(line_mode(run.master), 0u);  // waiting, raw
+  termios mode{};
+  tcgetattr(run.master, &mode);
+  ASSERT_EQ(write(run.master, &mode.c_cc[VINTR], 1), 1);
+  const int status = wait_status(run.pid, 5000);
+  ASSERT_NE(status, -1);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGINT);
+  EXPECT_EQ(line_mode(run.master), ICANON | ECHO);
+  finish(run);
+}
+
+// Other ending signals too.
+TEST(Pause, TerminationRestoresTheTerminal) {
+  for (const int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(signal);
+    PtyRun run = start("fendaro2", "input2.txt", "1 0 5", false);
+    read_screen(
+        run.master, [](const std::string& t) { return t.find("key") != std::string::npos; }, 5000);
+    ASSERT_EQ(line_mode(run.master), 0u);
+    kill(run.pid, signal);
+    const int status = wait_status(run.pid, 5000);
+    ASSERT_NE(status, -1);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_EQ(line_mode(run.master), ICANON | ECHO);
+    finish(run);
+  }
+}
+
+// A stop and a continue: the wait goes on in raw mode and a key ends it.
+// (The program runs in a session of its own here, so the kernel drops
+// the stop that SIGTSTP asks for; its handler still runs. SIGSTOP stops
+// it for real.)
+TEST(Pause, StopAndContinueKeepWaiting) {
+  PtyRun run = start("quorvel2", "input3.txt", "10 2 0 3 4 9", false);
+  read_screen(
+      run.master, [](const std::string& t) { return t.find("key") != std::string::npos; }, 5000);
+  ASSERT_EQ(line_mode(run.master), 0u);
+  kill(run.pid, SIGTSTP);
+  kill(run.pid, SIGSTOP);
+  int status = 0;
+  ASSERT_EQ(waitpid(run.pid, &status, WUNTRACED), run.pid);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  kill(run.pid, SIGCONT);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(line_mode(run.master), 0u);
+  EXPECT_EQ(waitpid(run.pid, &status, WNOHANG), 0);  // still waiting
+  ASSERT_EQ(write(run.master, "x", 1), 1);
+  EXPECT_EQ(wait_exit(run.pid, 5000), 0);
+  EXPECT_EQ(line_mode(run.master), ICANON | ECHO);
+  finish(run);
+}
+
 TEST(Pause, NoWaitWhenStandardInputIsNotATerminal) {
   for (const Pausing& p : kPausing) {
     SCOPED_TRACE(p.program);

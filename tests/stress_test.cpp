@@ -193,14 +193,14 @@ void check_run(const Program& p, const std::map<std::string, std::string>& files
     return true;
   };
   if (name == "velmora" || name == "velmora3") {
-    EXPECT_EQ(run.console, out + "\n\n\t");
+    expect_console(name, run.console, out + "\n\n\t");
   }
   if (name == "velmora2") {
-    EXPECT_EQ(run.console, out + " \n");
+    expect_console(name, run.console, out + " \n");
   }
   if (name == "drostane") {
     EXPECT_EQ(run.console, "");
-    EXPECT_LE(out.size(), bytes + 1);
+    EXPECT_LE(out.size(), host_text(std::string(bytes + 1, '\n')).size());
   }
   if (name == "kelvaris") {
     EXPECT_EQ(run.console, "");
@@ -212,7 +212,11 @@ void check_run(const Program& p, const std::map<std::string, std::string>& files
   }
   if (name == "quorvel2" || name == "fendaro2") {
     EXPECT_EQ(out, "");
-    EXPECT_TRUE(is_integer(run.console)) << run.console;
+    // The number, then (on Windows) the command processor's prompt.
+    const std::size_t digits = run.console.find_first_not_of("-0123456789");
+    const std::string number = run.console.substr(0, digits);
+    EXPECT_TRUE(is_integer(number)) << run.console;
+    expect_console(name, run.console, number);
   }
   if (name == "fendaro") {
     EXPECT_EQ(run.console, "");
@@ -225,6 +229,37 @@ void PrintTo(const Program& p, std::ostream* os) {
 }
 
 class Stress : public testing::TestWithParam<Program> {};
+
+// Generated inputs a program: fewer under wine, where each start of a
+// program costs a few hundred milliseconds.
+#ifdef _WIN32
+constexpr int kRounds = 60;
+#else
+constexpr int kRounds = 340;
+#endif
+
+void make_read_only(const fs::path& file) {
+  fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+}
+
+// Whether a read-only file here keeps a program from writing it: not for
+// root on POSIX, nor under wine.
+bool read_only_holds() {
+  static const bool holds = [] {
+    const fs::path dir = fs::temp_directory_path() / "suite-read-only-probe";
+    fs::create_directories(dir);
+    const fs::path file = dir / "output.txt";
+    std::ofstream(file) << "x";
+    make_read_only(file);
+    std::FILE* f = std::fopen(file.string().c_str(), "w");
+    if (f != nullptr) std::fclose(f);
+    fs::permissions(file, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(dir);
+    return f == nullptr;
+  }();
+  return holds;
+}
 
 // The regression inputs of tests/regressions/<program>/ first, then the
 // generated ones.
@@ -244,7 +279,8 @@ TEST_P(Stress, HostileInputs) {
   std::mt19937 rng(static_cast<unsigned>(std::hash<std::string>{}(p.name) % 100000));
   RunOptions options;
   options.timeout_seconds = 10;
-  for (int round = 0; round < 340; ++round) {
+  bool untested_read_only = false;
+  for (int round = 0; round < kRounds; ++round) {
     std::string what;
     std::map<std::string, std::string> files;
     const int kind = round % 10;
@@ -258,14 +294,25 @@ TEST_P(Stress, HostileInputs) {
     if (round % 17 == 3) {
       what += ", output.txt a directory";
       run_options.prefill_output = false;
-      run_options.setup_shell = "mkdir output.txt";
+      run_options.setup = [](const fs::path& dir) { fs::create_directory(dir / "output.txt"); };
       output_is_dir = true;
     } else if (round % 17 == 5) {
+      if (!read_only_holds()) {
+        untested_read_only = true;
+        continue;
+      }
       what += ", output.txt read-only";
-      run_options.setup_shell = "chmod 444 output.txt";
+      run_options.setup = [](const fs::path& dir) { make_read_only(dir / "output.txt"); };
     }
     check_run(p, files, run_options, output_is_dir, what);
     if (HasFatalFailure()) return;
+  }
+  if (untested_read_only) {
+    // Said in the test's output and its XML record: not passed, untested.
+    std::printf(
+        "note: a read-only output.txt is written all the same here (root, or wine), "
+        "so those rounds were left out\n");
+    RecordProperty("untested", "read-only output.txt");
   }
 }
 

@@ -1,0 +1,110 @@
+// The final pause on POSIX hosts, our own: when standard input and
+// standard output are both terminals, a prompt, then one key read in raw
+// mode without echo; the terminal's settings come back afterwards, also
+// when the input ends or a signal ends the program during the wait (the
+// program then dies of that signal, as it would have). A stop during the
+// wait gives the terminal back while stopped; on continuing the wait goes
+// on in raw mode.
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "runframe/pause.hpp"
+
+namespace {
+
+termios saved{};  // the settings to give back
+termios raw{};    // the settings of the wait
+
+void write_all(const char* text) {
+  std::fputs(text, stdout);
+  std::fflush(stdout);
+}
+
+constexpr int kEnding[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// Signal handlers: only async-signal-safe calls.
+void on_ending(int signal) {
+  tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  struct sigaction as_before {};
+  as_before.sa_handler = SIG_DFL;
+  sigemptyset(&as_before.sa_mask);
+  sigaction(signal, &as_before, nullptr);
+  raise(signal);  // delivered when this handler returns
+}
+
+void on_stop(int) {
+  const int kept = errno;
+  tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  signal(SIGTSTP, SIG_DFL);
+  // Blocked while this handler runs: let it through, so that it stops the
+  // program here, until continued.
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);
+  struct sigaction again {};
+  again.sa_handler = on_stop;
+  sigemptyset(&again.sa_mask);
+  sigaction(SIGTSTP, &again, nullptr);
+  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  errno = kept;
+}
+
+void on_continue(int) {
+  const int kept = errno;
+  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  errno = kept;
+}
+
+struct Handlers {
+  static constexpr int kCount = 6;
+  int signals[kCount] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT};
+  struct sigaction before[kCount] {};
+
+  Handlers() {
+    for (int i = 0; i < kCount; ++i) {
+      struct sigaction action {};
+      action.sa_handler = signals[i] == SIGTSTP   ? on_stop
+                          : signals[i] == SIGCONT ? on_continue
+                                                  : on_ending;
+      sigemptyset(&action.sa_mask);
+      for (const int s : kEnding) sigaddset(&action.sa_mask, s);
+      sigaction(signals[i], &action, &before[i]);  // no SA_RESTART: read sees EINTR
+    }
+  }
+  ~Handlers() {
+    for (int i = 0; i < kCount; ++i) sigaction(signals[i], &before[i], nullptr);
+  }
+  Handlers(const Handlers&) = delete;
+  Handlers& operator=(const Handlers&) = delete;
+};
+
+}  // namespace
+
+void pausa(const char* /*command*/) {
+  std::fflush(stdout);
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return;
+  if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
+  write_all("(press a key to finish) ");
+  raw = saved;
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  {
+    const Handlers handlers;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) {
+      char key = 0;
+      // One byte, the end of the input or an error ends the wait; a
+      // signal that does not end the program does not.
+      while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+      }
+      tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    }
+  }
+  write_all("\n");
+}

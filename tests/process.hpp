@@ -1,0 +1,30 @@
+// The one place where the test harness meets the host: starting a program
+// and collecting what it did, and making scratch folders. One file a host:
+// tests/process_posix.cpp, tests/process_win32.cpp.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct Process {
+  std::string out;    // standard output, exact bytes
+  std::string err;    // standard error, exact bytes
+  int status = -1;    // exit status, or -1 if killed
+  long peak_kib = 0;  // peak resident memory (Windows: peak working set)
+  bool timed_out = false;
+};
+
+// Runs `path` with `arguments` in `dir`, standard input the null device
+// or `stdin_bytes`, both output streams captured; killed after
+// `timeout_seconds`.
+Process run_process(const std::string& path, const std::vector<std::string>& arguments,
+                    const std::filesystem::path& dir, int timeout_seconds,
+                    const std::optional<std::string>& stdin_bytes);
+
+// The file name of the program `name` on this host.
+std::string executable(const std::string& name);
+
+// A new, empty folder of this test process's own.
+std::filesystem::path make_scratch_dir();
