@@ -44,9 +44,9 @@ TEST_P(About, HelpAndVersionTouchNoFile) {
     EXPECT_EQ(run.output, "junk that must not survive the run\n");  // untouched
     EXPECT_EQ(run.files, expected_files(files));
     if (std::string(question) == "--version") {
-      EXPECT_EQ(run.console, name + " (puzzlesuite) " SUITE_VERSION "\n");
+      EXPECT_EQ(run.console, host_text(name + " (puzzlesuite) " SUITE_VERSION "\n"));
     } else {
-      EXPECT_EQ(run.console.rfind("Usage: " + name + "\n", 0), 0u) << run.console;
+      EXPECT_EQ(run.console.rfind(host_text("Usage: " + name + "\n"), 0), 0u) << run.console;
       EXPECT_NE(run.console.find(input), std::string::npos) << "names its input file";
       EXPECT_NE(run.console.find("output.txt"), std::string::npos);
       EXPECT_NE(run.console.find("man " + name), std::string::npos);

@@ -6,9 +6,11 @@
 
 #include <cctype>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
 
+#include "runframe/host.hpp"
 #include "tests/harness.hpp"
 #include "tests/literal_cipher.hpp"
 
@@ -151,6 +153,9 @@ struct LineCase {
   const char* what;
   std::string input;  // kNoFile: no input file
   std::string output;
+  // Where a "\r\n" host reads the input otherwise (it holds "\r\n"): what
+  // is written there, before the text stream writes each "\n" as "\r\n".
+  std::optional<std::string> crlf_output = std::nullopt;
 };
 
 TEST(DrostaneProgram, EndToEnd) {
@@ -165,7 +170,7 @@ TEST(DrostaneProgram, EndToEnd) {
       {"blank after the integer", "3 abc\n", " " + abc + "\n\n"},
       {"letters right after the integer", "3abc", abc + "\n"},
       {"empty line inside", "1\nabc\n\ndef", "\n" + abc + "\n\n" + def + "\n"},
-      {"CRLF kept", "2\r\nabc\r\n", "\r\n" + abc + "\r\n\n"},
+      {"CRLF kept", "2\r\nabc\r\n", "\r\n" + abc + "\r\n\n", "\n" + abc + "\n\n"},
       {"integer after blank lines", "\n\n 7\nabc", "\n" + abc + "\n"},
       {"empty file", "", ""},
       {"whitespace only", " \n\t\n", ""},
@@ -176,7 +181,64 @@ TEST(DrostaneProgram, EndToEnd) {
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.what);
-    expect_run("drostane", input_file("input.txt", c.input), "", c.output);
+    const std::string output = host::kCrlfLines && c.crlf_output ? *c.crlf_output : c.output;
+    expect_run("drostane", input_file("input.txt", c.input), "", output);
+  }
+}
+
+// Line ends where text lines end "\r\n" (Windows): a '\r' right before a
+// '\n' belongs to the line end, every other byte (a lone '\r', 0x1a) to
+// the line. `lines` is what the line loop writes, one "\n" a line; the
+// host's text stream then writes each "\n" as "\r\n". Checked through the
+// reader's "\r\n" rule on every host, and end to end on Windows.
+struct LineEndCase {
+  const char* what;
+  std::string input;
+  std::string lines;
+};
+
+const LineEndCase kLineEnds[] = {
+    {"LF only", "1\nab\ncd\n", "\nec\ndf\n\n"},
+    {"CRLF", "1\r\nab\r\ncd\r\n", "\nec\ndf\n\n"},
+    {"a lone CR", "1\nab\rcd\n", "\nec\rdf\n\n"},
+    {"CR CR LF", "1\nab\r\r\ncd", "\nec\r\ndf\n"},
+    {"0x1a in a line",
+     "1\nab\x1a"
+     "cd\nef\n",
+     "\nec\x1a"
+     "df\nig\n\n"},
+    {"no final line end", "1\nab\r\ncd", "\nec\ndf\n"},
+    {"a CR at the very end", "1\nab\r", "\nec\r\n"},
+};
+
+TEST(DrostaneLineEnds, ReaderRuleForCrlfHosts) {
+  for (const LineEndCase& c : kLineEnds) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(literal_drostane(c.input, true), c.lines);
+    for (const std::size_t buffer : {std::size_t{2}, std::size_t{3}, std::size_t{1} << 16}) {
+      std::FILE* out_file = scratch_file("");
+      Input in(scratch_file(c.input), buffer, true);
+      Output out(out_file);
+      std::int32_t N = 0;
+      in.read(N);
+      cifra_resto(in, out);
+      out.flush();
+      std::rewind(out_file);
+      std::string written;
+      char chunk[256];
+      for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, out_file)) > 0;) {
+        written.append(chunk, got);
+      }
+      EXPECT_EQ(written, c.lines) << "buffer " << buffer;
+    }
+  }
+}
+
+TEST(DrostaneLineEnds, EndToEndOnWindows) {
+  if (!host::kCrlfLines) GTEST_SKIP() << "a host whose text lines end \"\\r\\n\"";
+  for (const LineEndCase& c : kLineEnds) {
+    SCOPED_TRACE(c.what);
+    expect_run("drostane", {{"input.txt", c.input}}, "", c.lines);  // written as "\r\n"
   }
 }
 

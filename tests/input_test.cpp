@@ -164,11 +164,14 @@ TEST(Input, AgreesWithStandardStreamOnRandomData) {
                                : std::string(1, alphabet[rng() % alphabet.size()]);
     }
     const std::size_t buffer = 1 + rng() % 7;
-    Input in(file_with(data), buffer);
+    // Either rule for line ends: with "\r\n" lines one '\r' before a '\n'
+    // belongs to the line end, as a text stream of such a host reads it.
+    const bool crlf = round % 2 == 1;
+    Input in(file_with(data), buffer, crlf);
     std::istringstream ref(data);
     for (int op = 0; op < 12; ++op) {
       SCOPED_TRACE(testing::Message() << "data=" << testing::PrintToString(data)
-                                      << " buffer=" << buffer << " op=" << op);
+                                      << " buffer=" << buffer << " crlf=" << crlf << " op=" << op);
       const unsigned kind = rng() % 3;
       bool ok = false;
       bool ref_ok = false;
@@ -193,6 +196,7 @@ TEST(Input, AgreesWithStandardStreamOnRandomData) {
         std::string mine, theirs;
         ok = in.read_line(mine);
         ref_ok = static_cast<bool>(std::getline(ref, theirs));
+        if (crlf && !ref.eof() && !theirs.empty() && theirs.back() == '\r') theirs.pop_back();
         EXPECT_EQ(mine, theirs);
       }
       ASSERT_EQ(ok, ref_ok);

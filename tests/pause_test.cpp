@@ -1,5 +1,72 @@
-// The final pause, for real: programs run under a pseudo-terminal.
+// The final pause, for real: on POSIX hosts programs run under a
+// pseudo-terminal; on Windows the command processor's pause runs after
+// the console text.
 #include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/harness.hpp"
+
+namespace {
+
+struct Pausing {
+  const char* program;
+  const char* input_name;
+  const char* input;
+  const char* console;  // as a terminal shows it, and a Windows console
+};
+
+const Pausing kPausing[] = {
+    {"velmora", "input.txt", "3 12 21 3", "213\r\n\r\n\t"},
+    {"velmora2", "input.txt", "3 12 21 3", "213 \r\n"},
+    {"velmora3", "input.txt", "3 12 21 3", "213\r\n\r\n\t"},
+    {"quorvel2", "input3.txt", "10 2 0 3 4 9", "2"},
+    {"fendaro2", "input2.txt", "2 0 5 6", "5"},
+};
+
+}  // namespace
+
+#ifdef _WIN32
+
+namespace {
+
+// The tests that need a pseudo-terminal and fork are skipped here; the
+// pause is the command processor's.
+#define NEEDS_A_TERMINAL(test)                       \
+  TEST(Pause, test) {                                \
+    GTEST_SKIP() << "needs a POSIX pseudo-terminal"; \
+  }
+NEEDS_A_TERMINAL(WaitsForOneKeyAfterTheConsoleText)
+NEEDS_A_TERMINAL(EndOfInputEndsTheWait)
+NEEDS_A_TERMINAL(InterruptRestoresTheTerminal)
+NEEDS_A_TERMINAL(TerminationRestoresTheTerminal)
+NEEDS_A_TERMINAL(StopAndContinueKeepWaiting)
+NEEDS_A_TERMINAL(NoWaitWhenStandardInputIsNotATerminal)
+NEEDS_A_TERMINAL(ProgramsWithoutPauseDoNotWait)
+
+// The console text first, then the command processor's prompt (in the
+// host's words); the program ends at the end of its input, or at a key.
+TEST(Pause, CommandProcessorPausesAfterTheConsoleText) {
+  for (const Pausing& p : kPausing) {
+    for (const bool key : {false, true}) {
+      SCOPED_TRACE(std::string(p.program) + (key ? ", a key" : ", no input"));
+      RunOptions options;
+      options.timeout_seconds = 30;
+      if (key) options.stdin_bytes = "x\r\n";
+      const RunResult run = run_program(p.program, {{p.input_name, p.input}}, options);
+      EXPECT_FALSE(run.timed_out);
+      EXPECT_EQ(run.status, 0);
+      const std::string console = p.console;
+      EXPECT_EQ(run.console.substr(0, console.size()), console);
+      EXPECT_GT(run.console.size(), console.size()) << "no prompt";
+    }
+  }
+}
+
+}  // namespace
+
+#else
+
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -11,10 +78,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <string>
 #include <thread>
-
-#include "tests/harness.hpp"
 
 namespace fs = std::filesystem;
 
@@ -84,21 +148,6 @@ void finish(PtyRun& run) {
   close(run.master);
   fs::remove_all(run.dir);
 }
-
-struct Pausing {
-  const char* program;
-  const char* input_name;
-  const char* input;
-  const char* console;  // as the terminal shows it ("\n" becomes "\r\n")
-};
-
-const Pausing kPausing[] = {
-    {"velmora", "input.txt", "3 12 21 3", "213\r\n\r\n\t"},
-    {"velmora2", "input.txt", "3 12 21 3", "213 \r\n"},
-    {"velmora3", "input.txt", "3 12 21 3", "213\r\n\r\n\t"},
-    {"quorvel2", "input3.txt", "10 2 0 3 4 9", "2"},
-    {"fendaro2", "input2.txt", "2 0 5 6", "5"},
-};
 
 TEST(Pause, WaitsForOneKeyAfterTheConsoleText) {
   for (const Pausing& p : kPausing) {
@@ -252,3 +301,5 @@ TEST(Pause, ProgramsWithoutPauseDoNotWait) {
 }
 
 }  // namespace
+
+#endif
