@@ -78,7 +78,6 @@ class FirstCopy {
   std::size_t used_ = 0;
 };
 
-
 // How many distinct numbers the table should make room for at once: all
 // the slots when the first few thousand are mostly distinct (no regrowth
 // on the way), else few (it grows as needed).
