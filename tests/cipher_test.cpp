@@ -93,6 +93,25 @@ TEST(Cipher, CyclesGiveTheLineBack) {
   EXPECT_NE(repeat(line, 45), line);
 }
 
+// What drostane writes for `data`, read through a `buffer`-byte reader
+// with the given line-end rule: its first integer, then cifra_resto.
+std::string cipher_rest(const std::string& data, std::size_t buffer, bool crlf) {
+  std::FILE* out_file = scratch_file("");
+  Input in(scratch_file(data), buffer, crlf);
+  Output out(out_file);
+  std::int32_t N = 0;
+  in.read(N);
+  cifra_resto(in, out);
+  out.flush();
+  std::rewind(out_file);
+  std::string written;
+  char chunk[256];
+  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, out_file)) > 0;) {
+    written.append(chunk, got);
+  }
+  return written;
+}
+
 // Both paths of the buffer cipher, on every byte value at every offset
 // and length around the vector width, against the five-step scan.
 TEST(Cipher, BufferPathsMatchLiteralScan) {
@@ -121,7 +140,8 @@ TEST(Cipher, BufferPathsMatchLiteralScan) {
 }
 
 // The whole-buffer loop against the line loop on random files, with
-// buffers small enough that lines and "\r\n" cross refills.
+// buffers small enough that lines and "\r\n" cross refills, under both
+// rules for line ends.
 TEST(Cipher, WholeBuffersMatchTheLineLoop) {
   std::mt19937 rng(31337);
   const std::string alphabet("0123 \n\r\tabzAE\x1a\xffx-+", 19);
@@ -129,23 +149,9 @@ TEST(Cipher, WholeBuffersMatchTheLineLoop) {
     std::string data;
     const int length = static_cast<int>(rng() % 60);
     for (int i = 0; i < length; ++i) data += alphabet[rng() % alphabet.size()];
-    std::FILE* in_file = scratch_file(data);
-    std::FILE* out_file = scratch_file("");
-    {
-      Input in(in_file, 2 + rng() % 9);
-      Output out(out_file);
-      std::int32_t N = 0;
-      in.read(N);
-      cifra_resto(in, out);
-      out.flush();
-      std::rewind(out_file);
-      std::string written;
-      char chunk[256];
-      for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, out_file)) > 0;) {
-        written.append(chunk, got);
-      }
-      ASSERT_EQ(written, literal_drostane(data)) << testing::PrintToString(data);
-    }
+    const bool crlf = round % 2 == 1;  // both rules for line ends
+    const std::string written = cipher_rest(data, 2 + rng() % 9, crlf);
+    ASSERT_EQ(written, literal_drostane(data, crlf)) << testing::PrintToString(data) << crlf;
   }
 }
 
@@ -216,19 +222,7 @@ TEST(DrostaneLineEnds, ReaderRuleForCrlfHosts) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(literal_drostane(c.input, true), c.lines);
     for (const std::size_t buffer : {std::size_t{2}, std::size_t{3}, std::size_t{1} << 16}) {
-      std::FILE* out_file = scratch_file("");
-      Input in(scratch_file(c.input), buffer, true);
-      Output out(out_file);
-      std::int32_t N = 0;
-      in.read(N);
-      cifra_resto(in, out);
-      out.flush();
-      std::rewind(out_file);
-      std::string written;
-      char chunk[256];
-      for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, out_file)) > 0;) {
-        written.append(chunk, got);
-      }
+      const std::string written = cipher_rest(c.input, buffer, true);
       EXPECT_EQ(written, c.lines) << "buffer " << buffer;
     }
   }
