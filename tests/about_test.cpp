@@ -75,6 +75,31 @@ TEST_P(About, OtherArgumentsAreIgnored) {
   }
 }
 
+// The examples give what the README shows: console text and "output.txt"
+// (as the host's text streams write them, followed by the pause prompt on
+// Windows).
+TEST(Examples, GiveTheDocumentedBytes) {
+  struct Example {
+    const char* program;
+    std::string console;
+    std::string output;
+  };
+  const Example examples[] = {
+      {"velmora", "213\n\n\t", "213"},
+      {"velmora2", "a1b \n", "a1b"},
+      {"velmora3", "eewba\n\n\t", "eewba"},
+      {"drostane", "", "\necd\nVji ryodl csuwp gux, 3137!\nhjo\n\n"},
+      {"kelvaris", "", "8"},
+      {"quorvel2", "2", ""},
+      {"fendaro", "", "2"},
+      {"fendaro2", "6", ""},
+  };
+  for (const Example& e : examples) {
+    SCOPED_TRACE(e.program);
+    expect_run(e.program, example_of(e.program), e.console, e.output);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllPrograms, About, testing::ValuesIn(kPrograms),
                          [](const auto& info) { return std::string(info.param); });
 
