@@ -123,7 +123,7 @@ std::FILE* scratch_file(const std::string& bytes) {
   static Folder folder;
   const fs::path path = folder.path / ("file" + std::to_string(folder.files++));
   write_file(path, bytes);
-  return std::fopen(path.string().c_str(), "r+b");
+  return open_scratch(path);
 }
 
 void expect_run(const std::string& name, const std::map<std::string, std::string>& files,

@@ -3,6 +3,7 @@
 // tests/process_posix.cpp, tests/process_win32.cpp.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -25,6 +26,10 @@ Process run_process(const std::string& path, const std::vector<std::string>& arg
 
 // The file name of the program `name` on this host.
 std::string executable(const std::string& name);
+
+// Opens `path` for reading and writing; on a host that can, the name goes
+// at once, and the file with the last handle.
+std::FILE* open_scratch(const std::filesystem::path& path);
 
 // A new, empty folder of this test process's own.
 std::filesystem::path make_scratch_dir();

@@ -28,6 +28,12 @@ std::string executable(const std::string& name) {
   return name;
 }
 
+std::FILE* open_scratch(const std::filesystem::path& path) {
+  std::FILE* f = std::fopen(path.c_str(), "r+b");
+  unlink(path.c_str());
+  return f;
+}
+
 std::filesystem::path make_scratch_dir() {
   char pattern[] = "/tmp/suite-e2e-XXXXXX";
   if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");

@@ -56,6 +56,10 @@ std::string executable(const std::string& name) {
   return name + ".exe";
 }
 
+std::FILE* open_scratch(const std::filesystem::path& path) {
+  return std::fopen(path.string().c_str(), "r+b");  // gone with the folder
+}
+
 std::filesystem::path make_scratch_dir() {
   static std::atomic<unsigned> counter{0};
   const std::filesystem::path base = std::filesystem::temp_directory_path();
