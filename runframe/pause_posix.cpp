@@ -90,14 +90,17 @@ void pausa(const char* /*command*/) {
   std::fflush(stdout);
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return;
   if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
-  write_all("(press a key to finish) ");
   raw = saved;
   raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   {
+    // The handlers and raw mode first, so that the wait is ready when the
+    // prompt shows.
     const Handlers handlers;
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) {
+    const bool waiting = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
+    write_all("(press a key to finish) ");
+    if (waiting) {
       char key = 0;
       // One byte, the end of the input or an error ends the wait; a
       // signal that does not end the program does not.
