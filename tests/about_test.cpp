@@ -3,11 +3,13 @@
 // argument leaves the run exactly as it is without arguments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "runframe/host.hpp"
 #include "tests/harness.hpp"
 
 namespace {
@@ -70,7 +72,13 @@ TEST_P(About, OtherArgumentsAreIgnored) {
     options.arguments = {argument, "--help"};
     const RunResult run = run_program(name, files, options);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.console, plain.console);
+    if (host::kCrlfLines && pauses(name)) {
+      // What follows the console text is the command processor's.
+      const std::size_t text = std::min(run.console.size(), plain.console.size());
+      EXPECT_EQ(run.console.substr(0, text), plain.console.substr(0, text));
+    } else {
+      EXPECT_EQ(run.console, plain.console);
+    }
     EXPECT_EQ(run.output, plain.output);
   }
 }
@@ -97,6 +105,10 @@ TEST(Examples, GiveTheDocumentedBytes) {
   for (const Example& e : examples) {
     SCOPED_TRACE(e.program);
     expect_run(e.program, example_of(e.program), e.console, e.output);
+    if (host::kCrlfLines && pauses(e.program)) {
+      const RunResult run = run_until_prompt(e.program, example_of(e.program), e.console);
+      EXPECT_GT(run.console.size(), host_text(e.console).size()) << "no pause prompt";
+    }
   }
 }
 

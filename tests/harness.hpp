@@ -60,10 +60,16 @@ std::string host_text(const std::string& text);
 
 // Checks the console bytes of a run of `name` against the text the
 // program writes (`expected`, with "\n" line ends): exactly that on POSIX
-// hosts; on Windows that as a text stream writes it, followed by the
-// command processor's prompt where the program pauses.
+// hosts; on Windows that as a text stream writes it, followed (where the
+// program pauses) by what the command processor shows.
 void expect_console(const std::string& name, const std::string& console,
                     const std::string& expected);
+
+// Runs `name`; on Windows, a pausing program whose console shows nothing
+// after `expected` (the command processor did not start, as happens under
+// wine now and then) runs once more.
+RunResult run_until_prompt(const std::string& name, const std::map<std::string, std::string>& files,
+                           const std::string& expected, const RunOptions& options = {});
 
 // A file holding `bytes`, open for reading and writing, in a scratch
 // folder of this test process (std::tmpfile fails under wine when two

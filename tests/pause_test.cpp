@@ -3,6 +3,7 @@
 // the console text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "tests/harness.hpp"
@@ -53,7 +54,7 @@ TEST(Pause, CommandProcessorPausesAfterTheConsoleText) {
       RunOptions options;
       options.timeout_seconds = 30;
       if (key) options.stdin_bytes = "x\r\n";
-      const RunResult run = run_program(p.program, {{p.input_name, p.input}}, options);
+      const RunResult run = run_until_prompt(p.program, {{p.input_name, p.input}}, "", options);
       EXPECT_FALSE(run.timed_out);
       EXPECT_EQ(run.status, 0);
       const std::string console = p.console;
