@@ -26,6 +26,12 @@ void widen(Row& a, Row& b, std::size_t width) {
   }
 }
 
+// The offer from the three cells above column j: their smallest value
+// plus one, never past kUnreached.
+std::int32_t from_above(const std::int32_t* up, std::size_t j) {
+  return std::min(kUnreached, std::min(std::min(up[j - 1], up[j]), up[j + 1]) + 1);
+}
+
 // One cell's offer from the left, on what the pass from above left in it:
 // a blocked cell adds kBlocked to the offer, so the minimum leaves it
 // blocked; an open cell takes the smaller offer.
@@ -98,9 +104,7 @@ __attribute__((target("avx2"))) void sweep_cells_avx2(const std::int32_t* up, st
   }
   std::int32_t before = _mm256_cvtsi256_si32(left);
   for (; j < to; ++j) {
-    const std::int32_t offer =
-        std::min(kUnreached, std::min(std::min(up[j - 1], up[j]), up[j + 1]) + 1);
-    here[j] = before = from_left(cells[j - 1] == '*' ? offer : kBlocked, before);
+    here[j] = before = from_left(cells[j - 1] == '*' ? from_above(up, j) : kBlocked, before);
   }
 }
 
@@ -110,9 +114,7 @@ __attribute__((target("avx2"))) void sweep_cells_avx2(const std::int32_t* up, st
 void sweep_cells(std::int64_t i, const std::int32_t* up, std::int32_t* here,
                  const unsigned char* cells, std::size_t width, std::size_t from_text) {
   for (std::size_t j = 1; j <= from_text; ++j) {
-    const std::int32_t best = std::min(std::min(up[j - 1], up[j]), up[j + 1]);
-    const std::int32_t offer = std::min(kUnreached, best + 1);
-    here[j] = cells[j - 1] == '*' ? offer : kBlocked;
+    here[j] = cells[j - 1] == '*' ? from_above(up, j) : kBlocked;
   }
   if (i == 1) here[1] = 1;
   std::int32_t left = kBlocked;

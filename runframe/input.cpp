@@ -104,11 +104,7 @@ bool Input::skip_space() {
 }
 
 bool Input::read(std::int32_t& value) {
-  if (!good()) {
-    failed_ = true;
-    return false;
-  }
-  if (!skip_space()) return false;
+  if (!start_token()) return false;
   // The whole token inside the buffer: scan it there. Ten digits cannot
   // overflow the 64-bit sum; longer runs go the careful way.
   const char* p = buffer_.data() + pos_;
@@ -165,42 +161,44 @@ bool Input::read_int_slow(std::int32_t& value) {
   return true;
 }
 
-bool Input::read(std::string& word) {
+bool Input::start_token() {
   if (!good()) {
     failed_ = true;
     return false;
   }
-  if (!skip_space()) return false;
-  word.clear();
-  return append_word(word);
+  return skip_space();
 }
 
-bool Input::append_word(std::string& to) {
-  if (!good()) {
-    failed_ = true;
-    return false;
-  }
-  if (!skip_space()) return false;
+void Input::take_word(std::string& to) {
   for (;;) {
     const char* begin = buffer_.data() + pos_;
     const char* end = buffer_.data() + len_;
     const char* p = find_space(begin, end);
     to.append(begin, p);
     pos_ += static_cast<std::size_t>(p - begin);
-    if (p != end) return true;
+    if (p != end) return;
     if (!refill()) {
       at_end_ = true;
-      return true;
+      return;
     }
   }
 }
 
+bool Input::read(std::string& word) {
+  if (!start_token()) return false;
+  word.clear();
+  take_word(word);
+  return true;
+}
+
+bool Input::append_word(std::string& to) {
+  if (!start_token()) return false;
+  take_word(to);
+  return true;
+}
+
 bool Input::read_word(std::string_view& word) {
-  if (!good()) {
-    failed_ = true;
-    return false;
-  }
-  if (!skip_space()) return false;
+  if (!start_token()) return false;
   const char* begin = buffer_.data() + pos_;
   const char* end = buffer_.data() + len_;
   const char* p = find_space(begin, end);
@@ -210,7 +208,7 @@ bool Input::read_word(std::string_view& word) {
     return true;
   }
   carry_.clear();
-  append_word(carry_);
+  take_word(carry_);
   word = carry_;
   return true;
 }

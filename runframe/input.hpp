@@ -82,6 +82,10 @@ class Input {
   bool refill();
   // Skips whitespace; false (and failed) when the data ends first.
   bool skip_space();
+  // Before a token: a failed or ended reader fails; else skip_space().
+  bool start_token();
+  // Appends the bytes up to the next whitespace or the end of the data.
+  void take_word(std::string& to);
   bool read_int_slow(std::int32_t& value);
 
   std::FILE* file_;
