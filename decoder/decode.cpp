@@ -1,24 +1,82 @@
 #include "decoder/decode.hpp"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 
+#include "runframe/input.hpp"
 #include "runframe/memory.hpp"
 #include "runframe/output.hpp"
 #include "runframe/pause.hpp"
 
 namespace {
 
-// Sorts 8 bytes in descending order with a 19-exchange network, in
-// registers and without branches (the words' bytes are random to the
-// branch predictor).
-void sort8_descending(std::array<unsigned, 8>& b) {
+static_assert(std::endian::native == std::endian::little, "byte i of a word is lane i of a key");
+
+// The first n bytes of a u64 (n <= 8).
+constexpr std::array<std::uint64_t, 9> kLowBytes = [] {
+  std::array<std::uint64_t, 9> t{};
+  for (std::size_t n = 1; n <= 8; ++n) t[n] = ~std::uint64_t{0} >> (64 - 8 * n);
+  return t;
+}();
+
+// The word's bytes as a u64, byte i in bits 8i, zero past its length
+// (at most 8); the word is readable for 8 bytes.
+std::uint64_t load8(const char* word, std::size_t length) {
+  std::uint64_t x;
+  std::memcpy(&x, word, 8);
+  return x & kLowBytes[length];
+}
+
+// Whether one of the word's first `length` bytes is NUL: padding with 0
+// sorts below every byte, so such a NUL would be lost in the padding.
+bool has_nul(std::uint64_t x, std::size_t length) {
+  const std::uint64_t v = x | ~kLowBytes[length];  // padding never counts
+  return ((v - 0x0101010101010101u) & ~v & 0x8080808080808080u) != 0;
+}
+
+std::string full_sorted(std::string_view word) {
+  std::string key(word);
+  std::sort(key.begin(), key.end());
+  return key;
+}
+
+// What one byte adds to a packed digit key: 1 in its digit's six bits.
+constexpr std::array<std::uint64_t, 256> kDigitUnit = [] {
+  std::array<std::uint64_t, 256> t{};
+  for (int d = 0; d < 10; ++d) t[static_cast<std::size_t>('0' + d)] = std::uint64_t{1} << (6 * d);
+  return t;
+}();
+
+std::string full_digits(std::string_view word) {
+  std::array<std::uint64_t, 10> counts{};
+  for (const char c : word) {
+    if (c >= '0' && c <= '9') ++counts[static_cast<std::size_t>(c - '0')];
+  }
+  std::string key(sizeof counts, '\0');
+  std::memcpy(key.data(), counts.data(), sizeof counts);
+  return key;
+}
+
+[[gnu::always_inline]] inline bool sorted_portable(const char* word, std::size_t length,
+                                                   std::uint64_t& key) {
+  if (length > 8) return false;
+  const std::uint64_t x = load8(word, length);
+  if (has_nul(x, length)) return false;
+  std::array<unsigned, 8> b{};
+  for (std::size_t i = 0; i < 8; ++i) b[i] = static_cast<unsigned>(x >> (8 * i)) & 0xffu;
+  // 19 exchanges, ascending, by a mask rather than a branch (the words'
+  // bytes are random to the branch predictor).
   auto [b0, b1, b2, b3, b4, b5, b6, b7] = b;
-  // Exchanges x and y when x < y, by a mask rather than a branch.
   const auto ce = [](unsigned& x, unsigned& y) {
-    const unsigned swap = (x ^ y) & (0u - static_cast<unsigned>(x < y));
+    const unsigned swap = (x ^ y) & (0u - static_cast<unsigned>(y < x));
     x ^= swap;
     y ^= swap;
   };
@@ -42,42 +100,68 @@ void sort8_descending(std::array<unsigned, 8>& b) {
   ce(b3, b4);
   ce(b5, b6);
   b = {b0, b1, b2, b3, b4, b5, b6, b7};
-}
-
-bool packed_sorted(const char* word, std::size_t length, std::uint64_t& key) {
-  if (length > 8) return false;
-  // Padding with 0 sorts to the end; a NUL byte of the word would be lost
-  // in it, so such a class has no packed key.
-  std::array<unsigned, 8> b{};
-  bool nul = false;
-  for (std::size_t i = 0; i < length; ++i) {
-    b[i] = static_cast<unsigned char>(word[i]);
-    nul |= b[i] == 0;
-  }
-  if (nul) return false;
-  sort8_descending(b);
   std::uint64_t k = 0;
-  for (std::size_t i = 0; i < 8; ++i) k |= std::uint64_t{b[i]} << (56 - 8 * i);
+  for (std::size_t i = 0; i < 8; ++i) k |= std::uint64_t{b[i]} << (8 * i);
   key = k;
   return true;
 }
 
-std::string full_sorted(std::string_view word) {
-  std::string key(word);
-  std::sort(key.begin(), key.end());
-  return key;
+#ifdef __SSE2__
+// Lane masks of one step of the bitonic network: `low` the lanes i with
+// bit J of i clear (they meet lane i + J), `take_min` the lanes that keep
+// the smaller byte (the low lane of a pair in an ascending run of K
+// lanes, the high lane in a descending one).
+constexpr std::uint64_t lanes(int j, int k, bool take_min) {
+  std::uint64_t m = 0;
+  for (int i = 0; i < 8; ++i) {
+    const bool low = (i & j) == 0;
+    const bool ascending = (i & k) == 0;
+    if ((take_min ? low == ascending : low)) m |= std::uint64_t{0xff} << (8 * i);
+  }
+  return m;
 }
 
-// What one byte adds to a packed digit key: 1 in its digit's six bits.
-constexpr std::array<std::uint64_t, 256> kDigitUnit = [] {
-  std::array<std::uint64_t, 256> t{};
-  for (int d = 0; d < 10; ++d) t[static_cast<std::size_t>('0' + d)] = std::uint64_t{1} << (6 * d);
-  return t;
-}();
+template <int J, int K>
+__m128i bitonic_step(__m128i x) {
+  const __m128i low = _mm_set1_epi64x(static_cast<long long>(lanes(J, K, false)));
+  const __m128i take_min = _mm_set1_epi64x(static_cast<long long>(lanes(J, K, true)));
+  const __m128i partner = _mm_or_si128(_mm_and_si128(low, _mm_srli_epi64(x, 8 * J)),
+                                       _mm_andnot_si128(low, _mm_slli_epi64(x, 8 * J)));
+  const __m128i lo = _mm_min_epu8(x, partner);
+  const __m128i hi = _mm_max_epu8(x, partner);
+  return _mm_or_si128(_mm_and_si128(take_min, lo), _mm_andnot_si128(take_min, hi));
+}
 
-bool packed_digits(const char* word, std::size_t length, std::uint64_t& key) {
+[[gnu::always_inline]] inline bool sorted_vector(const char* word, std::size_t length,
+                                                 std::uint64_t& key) {
+  if (length > 8) return false;
+  const std::uint64_t x = load8(word, length);
+  if (has_nul(x, length)) return false;
+  // Bitonic sort of the eight lanes, ascending: six steps.
+  __m128i v = _mm_cvtsi64_si128(static_cast<long long>(x));
+  v = bitonic_step<1, 2>(v);
+  v = bitonic_step<2, 4>(v);
+  v = bitonic_step<1, 4>(v);
+  v = bitonic_step<4, 8>(v);
+  v = bitonic_step<2, 8>(v);
+  v = bitonic_step<1, 8>(v);
+  key = static_cast<std::uint64_t>(_mm_cvtsi128_si64(v));
+  return true;
+}
+#else
+inline bool sorted_vector(const char* word, std::size_t length, std::uint64_t& key) {
+  return sorted_portable(word, length, key);
+}
+#endif
+
+[[gnu::always_inline]] inline bool digits(const char* word, std::size_t length,
+                                          std::uint64_t& key) {
   std::uint64_t k = 0;
-  if (length < 64) {
+  if (length <= 8) {
+    // Eight look-ups whatever the length: padding bytes add nothing.
+    const std::uint64_t x = load8(word, length);
+    for (std::size_t i = 0; i < 8; ++i) k += kDigitUnit[(x >> (8 * i)) & 0xffu];
+  } else if (length < 64) {
     // No count can reach 64: the fields cannot overflow into each other.
     for (std::size_t i = 0; i < length; ++i) k += kDigitUnit[static_cast<unsigned char>(word[i])];
   } else {
@@ -95,15 +179,19 @@ bool packed_digits(const char* word, std::size_t length, std::uint64_t& key) {
   return true;
 }
 
-std::string full_digits(std::string_view word) {
-  std::array<std::uint64_t, 10> counts{};
-  for (const char c : word) {
-    if (c >= '0' && c <= '9') ++counts[static_cast<std::size_t>(c - '0')];
+struct SortedBytes {
+  static bool packed(const char* word, std::size_t length, std::uint64_t& key) {
+    return sorted_vector(word, length, key);
   }
-  std::string key(sizeof counts, '\0');
-  std::memcpy(key.data(), counts.data(), sizeof counts);
-  return key;
-}
+  static std::string full(std::string_view word) { return full_sorted(word); }
+};
+
+struct DigitCounts {
+  static bool packed(const char* word, std::size_t length, std::uint64_t& key) {
+    return digits(word, length, key);
+  }
+  static std::string full(std::string_view word) { return full_digits(word); }
+};
 
 // Packed key -> count of words, open addressing with linear probing; a
 // count of 0 marks a free entry. Grows at 3/4 load. Entries are 12 bytes
@@ -154,124 +242,214 @@ class Counts {
   std::size_t used_ = 0;
 };
 
-// Runs f(word, length, packed?, key) over the words, computing each
-// packed key a few words ahead and asking for its table entry meanwhile.
-template <typename F>
-void each_keyed(const Parole& sequenza, const AnagramKey& key, const Counts& counts, F f) {
+// The words of a list in blocks, each word its length (one byte, or 255
+// and eight bytes) then its bytes; each word readable for 8 bytes from
+// its start.
+class Parole {
+ public:
+  Parole() = default;
+  Parole(const Parole&) = delete;
+  Parole& operator=(const Parole&) = delete;
+  ~Parole() {
+    for (const Block& b : blocks_) big_free(b.bytes, b.size + kPad);
+  }
+
+  // Keeps the word (readable Input::kSlack bytes past its end) and
+  // returns where its copy is.
+  const char* add(std::string_view word) {
+    const bool long_word = word.size() >= kLong;
+    const std::size_t need = 1 + (long_word ? sizeof(std::size_t) : 0) + word.size();
+    if (blocks_.empty() || blocks_.back().size - blocks_.back().used < need) new_block(need);
+    Block& block = blocks_.back();
+    char* to = block.bytes + block.used;
+    if (long_word) {
+      *to++ = static_cast<char>(kLong);
+      const std::size_t length = word.size();
+      std::memcpy(to, &length, sizeof length);
+      to += sizeof length;
+    } else {
+      *to++ = static_cast<char>(word.size());
+    }
+    if (word.size() <= kPad) {
+      std::memcpy(to, word.data(), kPad);  // within both slacks
+    } else {
+      std::memcpy(to, word.data(), word.size());
+    }
+    block.used += need;
+    ++count_;
+    return to;
+  }
+  std::size_t size() const { return count_; }
+
+  // Calls f(data, length) for every word, in order.
+  template <typename F>
+  void each(F f) const {
+    for (const Block& block : blocks_) {
+      const char* p = block.bytes;
+      const char* end = p + block.used;
+      while (p != end) {
+        std::size_t length = static_cast<unsigned char>(*p++);
+        if (length == kLong) {
+          std::memcpy(&length, p, sizeof length);
+          p += sizeof length;
+        }
+        f(p, length);
+        p += length;
+      }
+    }
+  }
+
+ private:
+  static constexpr std::size_t kPad = Input::kSlack;  // bytes a block holds past its size
+  static constexpr std::size_t kLong = 255;           // the length follows in 8 bytes
+  static constexpr std::size_t kMaxBlock = std::size_t{1} << 21;
+  struct Block {
+    char* bytes;
+    std::size_t used;
+    std::size_t size;  // for words; kPad more are allocated
+  };
+  // Blocks from 4 KiB, doubling up to 2 MiB (as big_alloc rounds them,
+  // so the larger ones are large pages where the host has them); a word
+  // that does not fit what is left starts a new block, of its own size
+  // when larger.
+  void new_block(std::size_t need) {
+    const std::size_t grown =
+        blocks_.empty() ? 4096 : std::min(kMaxBlock, 2 * (blocks_.back().size + kPad));
+    const std::size_t bytes_size = big_size(std::max(grown, need + kPad));
+    char* bytes = static_cast<char*>(big_alloc(bytes_size));
+    if (bytes == nullptr) throw std::bad_alloc();
+    blocks_.push_back(Block{bytes, 0, bytes_size - kPad});
+  }
+
+  std::vector<Block> blocks_;
+  std::size_t count_ = 0;
+};
+
+// Both passes for one kind of key. The table probes of both are asked
+// for kAhead words before they are made.
+template <typename Key>
+class Decoder {
+ public:
+  // The first pass: keeps the word (readable Input::kSlack bytes past its
+  // end) and counts its class.
+  void add(std::string_view word) {
+    const char* kept = words_.add(word);
+    std::uint64_t k = 0;
+    if (Key::packed(kept, word.size(), k)) {
+      packed_.prefetch(k);
+      std::uint64_t& slot = pending_[added_ % kAhead];
+      if (added_ >= kAhead) ++packed_.at(slot);
+      slot = k;
+      ++added_;
+    } else {
+      ++full_[Key::full(word)];
+    }
+  }
+
+  // The second pass: the message.
+  BigVector<char> message(std::int64_t missing) {
+    for (std::size_t i = added_ >= kAhead ? added_ - kAhead : 0; i < added_; ++i) {
+      ++packed_.at(pending_[i % kAhead]);
+    }
+    added_ = 0;
+    // The empty word's class is packed (key 0) with both keys.
+    if (missing > 0 && packed_.find(0) != 0) packed_.at(0) += static_cast<std::uint32_t>(missing);
+
+    BigVector<char> stringaout;
+    stringaout.reserve(words_.size());
+    const auto pick = [&](const Ahead& w) {
+      const std::uint32_t count =
+          w.packed ? packed_.find(w.key) : full_.find(Key::full({w.word, w.length}))->second;
+      if (count - 1 < w.length) stringaout.push_back(w.word[count - 1]);
+    };
+    std::array<Ahead, kAhead> ring{};
+    std::size_t seen = 0;
+    words_.each([&](const char* word, std::size_t length) {
+      Ahead& slot = ring[seen % kAhead];
+      if (seen >= kAhead) pick(slot);
+      slot = Ahead{word, length, false, 0};
+      slot.packed = Key::packed(word, length, slot.key);
+      if (slot.packed) packed_.prefetch(slot.key);
+      ++seen;
+    });
+    for (std::size_t i = seen >= kAhead ? seen - kAhead : 0; i < seen; ++i) pick(ring[i % kAhead]);
+    return stringaout;
+  }
+
+ private:
+  static constexpr std::size_t kAhead = 16;
   struct Ahead {
     const char* word;
     std::size_t length;
     bool packed;
     std::uint64_t key;
   };
-  constexpr std::size_t kAhead = 8;
-  std::array<Ahead, kAhead> ring{};
-  std::size_t seen = 0;
-  sequenza.each([&](const char* word, std::size_t length) {
-    Ahead& slot = ring[seen % kAhead];
-    if (seen >= kAhead) f(slot.word, slot.length, slot.packed, slot.key);
-    std::uint64_t k = 0;
-    const bool is_packed = key.packed(word, length, k);
-    slot = Ahead{word, length, is_packed, k};
-    if (slot.packed) counts.prefetch(slot.key);
-    ++seen;
-  });
-  for (std::size_t i = seen >= kAhead ? seen - kAhead : 0; i < seen; ++i) {
-    const Ahead& slot = ring[i % kAhead];
-    f(slot.word, slot.length, slot.packed, slot.key);
+
+  Parole words_;
+  Counts packed_;
+  std::unordered_map<std::string, std::uint32_t> full_;
+  std::array<std::uint64_t, kAhead> pending_{};
+  std::size_t added_ = 0;
+};
+
+template <typename Key>
+std::string decode_list(const std::vector<std::string>& sequenza, std::int64_t missing) {
+  Decoder<Key> decoder;
+  std::string padded;
+  for (const std::string& word : sequenza) {
+    padded = word;
+    padded.resize(word.size() + Input::kSlack);
+    decoder.add({padded.data(), word.size()});
   }
+  const BigVector<char> message = decoder.message(missing);
+  return std::string(message.begin(), message.end());
 }
 
-constexpr std::size_t kBlock = std::size_t{1} << 20;
+template <typename Key>
+BigVector<char> decode_file(Input& in) {
+  std::int32_t N = 0;
+  in.read(N);
+  Decoder<Key> decoder;
+  std::int64_t read = 0;
+  std::string_view word;
+  while (read < N && in.read_word(word)) {
+    decoder.add(word);
+    ++read;
+  }
+  return decoder.message(N > 0 ? std::int64_t{N} - read : 0);
+}
 
 }  // namespace
 
-const AnagramKey sorted_key{packed_sorted, full_sorted};
-const AnagramKey digit_key{packed_digits, full_digits};
-
-void Parole::note_length(std::size_t length) {
-  do {
-    const auto low = static_cast<std::uint8_t>(length & 0x7f);
-    length >>= 7;
-    lengths_.push_back(length == 0 ? low : static_cast<std::uint8_t>(low | 0x80));
-  } while (length != 0);
-  ++count_;
+bool packed_sorted_vector(const char* word, std::size_t length, std::uint64_t& key) {
+  return sorted_vector(word, length, key);
 }
-
-bool Parole::read(Input& in) {
-  std::string_view word;
-  if (!in.read_word(word)) return false;
-  add(word);
-  return true;
+bool packed_sorted_portable(const char* word, std::size_t length, std::uint64_t& key) {
+  return sorted_portable(word, length, key);
 }
-
-void Parole::add(std::string_view word) {
-  // Words go one after another into blocks, from 4 KiB doubling up to
-  // 1 MiB; a word that does not fit what is left starts a new block (of
-  // its own size when larger).
-  if (blocks_.empty() || blocks_.back().size - blocks_.back().used < word.size()) {
-    const std::size_t grown = blocks_.empty() ? 4096 : std::min(kBlock, 2 * blocks_.back().size);
-    const std::size_t size = std::max(grown, word.size());
-    blocks_.push_back(Block{std::unique_ptr<char[]>(new char[size]), 0, size});
-  }
-  Block& block = blocks_.back();
-  if (!word.empty()) std::memcpy(block.bytes.get() + block.used, word.data(), word.size());
-  block.used += word.size();
-  note_length(word.size());
-}
-
-std::string decode(const Parole& sequenza, std::int64_t missing, const AnagramKey& key) {
-  // First pass: how many words each class has.
-  Counts packed;
-  std::unordered_map<std::string, std::uint32_t> full;
-  each_keyed(sequenza, key, packed,
-             [&](const char* word, std::size_t length, bool is_packed, std::uint64_t k) {
-               if (is_packed) {
-                 ++packed.at(k);
-               } else {
-                 ++full[key.full({word, length})];
-               }
-             });
-  // The empty word's class is packed (key 0) in both builds.
-  if (missing > 0 && packed.find(0) != 0) packed.at(0) += static_cast<std::uint32_t>(missing);
-
-  // Second pass: the byte each word's count points at. The keys are made
-  // again rather than kept: a word's key takes more room than the word.
-  std::string stringaout;
-  each_keyed(sequenza, key, packed,
-             [&](const char* word, std::size_t length, bool is_packed, std::uint64_t k) {
-               const std::uint32_t count =
-                   is_packed ? packed.find(k) : full.find(key.full({word, length}))->second;
-               if (count - 1 < length) stringaout += word[count - 1];
-             });
-  return stringaout;
+bool packed_digits(const char* word, std::size_t length, std::uint64_t& key) {
+  return digits(word, length, key);
 }
 
 std::string decode(const std::vector<std::string>& sequenza, std::int64_t missing,
                    const AnagramKey& key) {
-  Parole parole;
-  for (const std::string& word : sequenza) parole.add(word);
-  return decode(parole, missing, key);
+  return key.kind == AnagramKey::Kind::sorted ? decode_list<SortedBytes>(sequenza, missing)
+                                              : decode_list<DigitCounts>(sequenza, missing);
 }
 
 int run_decoder(const AnagramKey& key, std::string_view suffix, const char* pause_command) {
   Input in("input.txt");
   Output out = Output::result_file();
 
-  std::int32_t N = 0;
-  in.read(N);
-  Parole sequenza;
-  for (std::int32_t i = 0; i < N && sequenza.read(in); ++i) {
-  }
-  const std::int64_t missing =
-      N > 0 ? std::int64_t{N} - static_cast<std::int64_t>(sequenza.size()) : 0;
-
-  const std::string stringaout = decode(sequenza, missing, key);
+  const BigVector<char> stringaout = key.kind == AnagramKey::Kind::sorted
+                                         ? decode_file<SortedBytes>(in)
+                                         : decode_file<DigitCounts>(in);
   Output console = Output::console();
-  console.put(stringaout);
+  const std::string_view message(stringaout.data(), stringaout.size());
+  console.put(message);
   console.put(suffix);
   console.flush();
-  out.put(stringaout);
+  out.put(message);
 
   in.close();
   out.close();

@@ -10,70 +10,50 @@
 // sort-based test, the ten digit counts for the digit-count test). The
 // decoder counts each key once instead of testing all N*N pairs.
 // A key is packed into 64 bits whenever its class allows it (sorted: at
-// most 8 bytes and no NUL, packed in descending order from the top byte;
-// digits: every count below 64, six bits each), else it is the long
-// string form. Whether a key is packed depends only on the class, so
-// equal classes always meet in the same table: packed keys in a flat
-// open-addressing table of counts, long ones in a hash map: a first pass
-// counts the words of each class, a second makes each word's key again
-// and reads its count.
+// most 8 bytes and no NUL, byte i of the key the i-th smallest, padded
+// with 0 below; digits: every count below 64, six bits each), else it is
+// the long string form. Whether a key is packed depends only on the class,
+// so equal classes always meet in the same table: packed keys in a flat
+// open-addressing table of counts, long ones in a hash map. The first
+// pass counts each word's class as the word is read and kept; the second
+// makes each kept word's key again and reads its count.
 // Words that the count announces but the file does not hold are empty
 // words; they are carried as a number (`missing`), never stored. They add
 // nothing to the message themselves, and add `missing` to the count of
 // every word whose key is the empty word's.
 //
-// Cost: O(total bytes) time for short words (two sorts of each word, two
-// table probes, fetched ahead); memory: the words' bytes in 1 MiB blocks,
-// about one byte a word for its length, and the table of distinct keys.
-// Checked by tests/decoder_test.cpp against the literal N*N rule, and by
-// fuzz/decoder_fuzz.cpp on any bytes.
+// Cost: O(total bytes) time for short words (a sorting network of six
+// vector steps or a digit table, twice; two table probes, fetched ahead);
+// memory: the words' bytes in blocks, one byte a word for its length, and
+// the table of distinct keys.
+// Checked by tests/decoder_test.cpp against the literal N*N rule (and the
+// packed keys against std::sort), and by fuzz/decoder_fuzz.cpp on any
+// bytes.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "runframe/input.hpp"
-
 struct AnagramKey {
-  // The packed key of the word's class, or false when it has none.
-  bool (*packed)(const char* word, std::size_t length, std::uint64_t& key);
-  // The long key of the word's class (any class).
-  std::string (*full)(std::string_view word);
+  enum class Kind { sorted, digits };
+  Kind kind;
 };
 
 // The bytes of the word in ascending order (seanagramma's classes).
-extern const AnagramKey sorted_key;
+inline constexpr AnagramKey sorted_key{AnagramKey::Kind::sorted};
 // How often each decimal digit occurs (seanagramma3's classes).
-extern const AnagramKey digit_key;
+inline constexpr AnagramKey digit_key{AnagramKey::Kind::digits};
 
-// The words of a list, one after another, in blocks.
-class Parole {
- public:
-  // Reads one word from `in` and keeps it; false when the read fails.
-  bool read(Input& in);
-  void add(std::string_view word);
-  std::size_t size() const { return count_; }
-  // Calls f(data, length) for every word, in order.
-  template <typename F>
-  void each(F f) const;
+// The packed keys (see above), for tests. `word` must be readable for 8
+// bytes whatever its length; false when the class has no packed key.
+// The vector form is what the decoder uses where the host has SSE2 (every
+// x86-64); the portable form elsewhere.
+bool packed_sorted_vector(const char* word, std::size_t length, std::uint64_t& key);
+bool packed_sorted_portable(const char* word, std::size_t length, std::uint64_t& key);
+bool packed_digits(const char* word, std::size_t length, std::uint64_t& key);
 
- private:
-  struct Block {
-    std::unique_ptr<char[]> bytes;
-    std::size_t used = 0;
-    std::size_t size = 0;
-  };
-  void note_length(std::size_t length);
-
-  std::vector<Block> blocks_;
-  std::vector<std::uint8_t> lengths_;  // 7 bits a byte, low bits first
-  std::size_t count_ = 0;
-};
-
-std::string decode(const Parole& sequenza, std::int64_t missing, const AnagramKey& key);
 std::string decode(const std::vector<std::string>& sequenza, std::int64_t missing,
                    const AnagramKey& key);
 
@@ -91,24 +71,3 @@ inline constexpr std::string_view kAnagramAbout =
 // A whole decoder run: reads "input.txt", prints the message and
 // `suffix`, writes the message alone to "output.txt", pauses.
 int run_decoder(const AnagramKey& key, std::string_view suffix, const char* pause_command);
-
-template <typename F>
-void Parole::each(F f) const {
-  std::size_t block = 0;
-  std::size_t offset = 0;
-  std::size_t at = 0;
-  for (std::size_t i = 0; i < count_; ++i) {
-    std::size_t length = 0;
-    for (int shift = 0;; shift += 7) {
-      const std::uint8_t b = lengths_[at++];
-      length |= std::size_t{b & 0x7fu} << shift;
-      if (b < 0x80) break;
-    }
-    while (offset + length > blocks_[block].used) {
-      ++block;
-      offset = 0;
-    }
-    f(blocks_[block].bytes.get() + offset, length);
-    offset += length;
-  }
-}

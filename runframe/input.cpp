@@ -61,7 +61,9 @@ Input::Input(const char* path, std::size_t buffer_size, bool crlf_lines)
     : Input(std::fopen(path, "rb"), buffer_size, crlf_lines) {}
 
 Input::Input(std::FILE* file, std::size_t buffer_size, bool crlf_lines)
-    : file_(file), buffer_(buffer_size < 2 ? 2 : buffer_size), crlf_lines_(crlf_lines) {
+    : file_(file), size_(buffer_size < 2 ? 2 : buffer_size), crlf_lines_(crlf_lines) {
+  buffer_.reset(new char[size_ + kSlack]);
+  std::memset(buffer_.get() + size_, 0, kSlack);
   if (file_ == nullptr) failed_ = true;
 }
 
@@ -79,7 +81,7 @@ void Input::close() {
 bool Input::refill() {
   if (file_ == nullptr) return false;
   pos_ = 0;
-  len_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+  len_ = std::fread(buffer_.get(), 1, size_, file_);
   return len_ > 0;
 }
 
@@ -90,10 +92,10 @@ int Input::peek() {
 
 bool Input::skip_space() {
   for (;;) {
-    const char* p = buffer_.data() + pos_;
-    const char* end = buffer_.data() + len_;
+    const char* p = buffer_.get() + pos_;
+    const char* end = buffer_.get() + len_;
     while (p != end && is_space(static_cast<unsigned char>(*p))) ++p;
-    pos_ = static_cast<std::size_t>(p - buffer_.data());
+    pos_ = static_cast<std::size_t>(p - buffer_.get());
     if (p != end) return true;
     if (!refill()) {
       at_end_ = true;
@@ -107,8 +109,8 @@ bool Input::read(std::int32_t& value) {
   if (!start_token()) return false;
   // The whole token inside the buffer: scan it there. Ten digits cannot
   // overflow the 64-bit sum; longer runs go the careful way.
-  const char* p = buffer_.data() + pos_;
-  const char* end = buffer_.data() + len_;
+  const char* p = buffer_.get() + pos_;
+  const char* end = buffer_.get() + len_;
   const bool negative = *p == '-';
   const char* digits = p + (*p == '+' || *p == '-');
   const char* q = digits;
@@ -118,7 +120,7 @@ bool Input::read(std::int32_t& value) {
     ++q;
   }
   if (q == end || static_cast<unsigned char>(*q - '0') < 10) return read_int_slow(value);
-  pos_ = static_cast<std::size_t>(q - buffer_.data());
+  pos_ = static_cast<std::size_t>(q - buffer_.get());
   const std::int64_t signed_value = negative ? -magnitude : magnitude;
   if (q == digits || signed_value > std::numeric_limits<std::int32_t>::max() ||
       signed_value < std::numeric_limits<std::int32_t>::min()) {
@@ -171,8 +173,8 @@ bool Input::start_token() {
 
 void Input::take_word(std::string& to) {
   for (;;) {
-    const char* begin = buffer_.data() + pos_;
-    const char* end = buffer_.data() + len_;
+    const char* begin = buffer_.get() + pos_;
+    const char* end = buffer_.get() + len_;
     const char* p = find_space(begin, end);
     to.append(begin, p);
     pos_ += static_cast<std::size_t>(p - begin);
@@ -199,8 +201,8 @@ bool Input::append_word(std::string& to) {
 
 bool Input::read_word(std::string_view& word) {
   if (!start_token()) return false;
-  const char* begin = buffer_.data() + pos_;
-  const char* end = buffer_.data() + len_;
+  const char* begin = buffer_.get() + pos_;
+  const char* end = buffer_.get() + len_;
   const char* p = find_space(begin, end);
   if (p != end) {
     pos_ += static_cast<std::size_t>(p - begin);
@@ -209,7 +211,9 @@ bool Input::read_word(std::string_view& word) {
   }
   carry_.clear();
   take_word(carry_);
-  word = carry_;
+  const std::size_t length = carry_.size();
+  carry_.resize(length + kSlack);
+  word = std::string_view(carry_.data(), length);
   return true;
 }
 
@@ -226,7 +230,7 @@ bool Input::read_line(std::string& line) {
       if (!any) failed_ = true;
       return any;
     }
-    const char* begin = buffer_.data() + pos_;
+    const char* begin = buffer_.get() + pos_;
     const std::size_t left = len_ - pos_;
     const void* nl = std::memchr(begin, '\n', left);
     const std::size_t take =
@@ -252,23 +256,23 @@ std::span<char> Input::read_span() {
     return {};
   }
   if (crlf_lines_) {
-    len_ = pos_ + drop_cr_before_lf(buffer_.data() + pos_, len_ - pos_);
+    len_ = pos_ + drop_cr_before_lf(buffer_.get() + pos_, len_ - pos_);
     if (buffer_[len_ - 1] == '\r') {
       if (len_ - pos_ > 1) {
         // Whether this '\r' ends a line shows only with the next byte:
         // it stays for the next call.
-        const std::span<char> span(buffer_.data() + pos_, len_ - 1 - pos_);
+        const std::span<char> span(buffer_.get() + pos_, len_ - 1 - pos_);
         pos_ = len_ - 1;
         return span;
       }
       // A lone '\r' left: read on behind it.
       buffer_[0] = '\r';
-      len_ = 1 + std::fread(buffer_.data() + 1, 1, buffer_.size() - 1, file_);
+      len_ = 1 + std::fread(buffer_.get() + 1, 1, size_ - 1, file_);
       pos_ = 0;
       if (len_ > 1) return read_span();
     }
   }
-  const std::span<char> span(buffer_.data() + pos_, len_ - pos_);
+  const std::span<char> span(buffer_.get() + pos_, len_ - pos_);
   pos_ = len_;
   return span;
 }

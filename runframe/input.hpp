@@ -31,10 +31,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "runframe/host.hpp"
 
@@ -59,8 +59,11 @@ class Input {
   bool append_word(std::string& to);
   // Reads a word and shows it in `word`, which stays valid until the next
   // read (unchanged on failure): in the buffer when the word is, else in
-  // a copy the reader keeps.
+  // a copy the reader keeps. Another kSlack bytes past the word's end may
+  // be read as well (their values are whatever follows), so that a short
+  // word can be copied by a fixed-size move.
   bool read_word(std::string_view& word);
+  static constexpr std::size_t kSlack = 16;
   bool read_line(std::string& line);
   // The rest of the data, one buffer at a time, as a sequence of lines
   // would give it: each call hands out the next bytes (line ends as "\n"
@@ -89,7 +92,10 @@ class Input {
   bool read_int_slow(std::int32_t& value);
 
   std::FILE* file_;
-  std::vector<char> buffer_;
+  // The data, then kSlack bytes of slack. Not filled ahead: a small file
+  // touches only the pages it needs.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t size_;   // how much of buffer_ a refill may fill
   std::string carry_;  // a word that crosses a refill
   bool crlf_lines_;
   std::size_t pos_ = 0;

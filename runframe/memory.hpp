@@ -8,9 +8,15 @@
 #include <new>
 #include <vector>
 
-// Memory for `bytes` bytes, or nullptr; big_free gives it back.
+// Memory for `bytes` bytes, or nullptr; big_free gives it back (with the
+// same `bytes`). Where the host has large pages, a request of 256 KiB or
+// more is rounded up to whole large pages: on a virtual machine one page
+// fault for every 4 KiB costs more than filling the page.
 void* big_alloc(std::size_t bytes);
 void big_free(void* p, std::size_t bytes);
+// How many bytes big_alloc(bytes) really gives: at least `bytes`, and all
+// of them usable.
+std::size_t big_size(std::size_t bytes);
 
 template <typename T>
 struct BigAllocator {

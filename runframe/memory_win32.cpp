@@ -11,3 +11,7 @@ void* big_alloc(std::size_t bytes) {
 void big_free(void* p, std::size_t /*bytes*/) {
   std::free(p);
 }
+
+std::size_t big_size(std::size_t bytes) {
+  return bytes;
+}

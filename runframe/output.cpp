@@ -35,6 +35,7 @@ Output::~Output() {
 }
 
 void Output::put(std::string_view text) {
+  if (text.empty()) return;  // its data may be null
   if (text.size() > buffer_.size() - used_) {
     flush();
     if (text.size() >= buffer_.size()) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -184,6 +185,129 @@ TEST(Decode, HugeMissingTailIsCountedNotStored) {
   // digits passes with each of them, so its count runs past its end.
   EXPECT_EQ(decode({"ab", "12"}, 1999999998, digit_key), "1");
   EXPECT_EQ(decode({"ab", "12"}, 1999999998, sorted_key), "a1");
+}
+
+// The packed keys, word by word, against their definitions: the word's
+// bytes sorted ascending, the highest at byte 7, zero below; the digit
+// counts six bits each. Bytes past the word (the callers' slack) must
+// not count: they are filled with junk here.
+std::uint64_t sorted_definition(std::string word) {
+  std::sort(word.begin(), word.end(), [](char a, char b) {
+    return static_cast<unsigned char>(a) < static_cast<unsigned char>(b);
+  });
+  std::uint64_t key = 0;
+  for (std::size_t j = 0; j < word.size(); ++j) {
+    key |= std::uint64_t{static_cast<unsigned char>(word[j])} << (8 * (8 - word.size() + j));
+  }
+  return key;
+}
+
+using PackedKey = bool (*)(const char*, std::size_t, std::uint64_t&);
+
+void expect_packed(PackedKey packed, const std::string& word, bool has_key, std::uint64_t key) {
+  std::string held = word + std::string("\xaa\x00\xff\x31\x32\x00\x07\x39", 8);
+  std::uint64_t got = 0x1234;
+  ASSERT_EQ(packed(held.data(), word.size(), got), has_key) << testing::PrintToString(word);
+  if (has_key) {
+    ASSERT_EQ(got, key) << testing::PrintToString(word);
+  } else {
+    ASSERT_EQ(got, 0x1234u) << testing::PrintToString(word);
+  }
+}
+
+TEST(PackedKeys, BothSortingNetworksSortEveryWord) {
+  // Every word of up to 8 bytes over two byte values sorts (the 0-1
+  // principle for networks), then random words over all non-NUL bytes.
+  std::mt19937 rng(5);
+  for (const PackedKey packed : {packed_sorted_vector, packed_sorted_portable}) {
+    for (const auto& [lo, hi] : {std::pair{'\x01', '\xff'}, std::pair{'a', 'b'}}) {
+      for (std::size_t length = 0; length <= 8; ++length) {
+        for (unsigned bits = 0; bits < (1u << length); ++bits) {
+          std::string word(length, lo);
+          for (std::size_t i = 0; i < length; ++i) {
+            if ((bits >> i & 1) != 0) word[i] = hi;
+          }
+          expect_packed(packed, word, true, sorted_definition(word));
+        }
+      }
+    }
+    for (int round = 0; round < 100000; ++round) {
+      std::string word(rng() % 9, ' ');
+      for (char& c : word) c = static_cast<char>(1 + rng() % 255);
+      expect_packed(packed, word, true, sorted_definition(word));
+    }
+  }
+}
+
+TEST(PackedKeys, TableOfCases) {
+  struct Case {
+    std::string word;
+    bool sorted_packed;  // the digit key packs every word below
+    std::uint64_t digits;
+  };
+  const Case cases[] = {
+      {"", true, 0},
+      {"9", true, std::uint64_t{1} << 54},
+      {"a1b1c0", true, 2 << 6 | 1},
+      {"12345678", true, 0x1041041041040},
+      {"123456789", false, 0x1041041041040 | std::uint64_t{1} << 54},
+      {std::string("a\0b", 3), false, 0},
+      {std::string(1, '\0'), false, 0},
+      {std::string(63, '7') + "x", false, std::uint64_t{63} << 42},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.word));
+    for (const PackedKey packed : {packed_sorted_vector, packed_sorted_portable}) {
+      expect_packed(packed, c.word, c.sorted_packed,
+                    c.sorted_packed ? sorted_definition(c.word) : 0);
+    }
+    expect_packed(packed_digits, c.word, true, c.digits);
+  }
+  // 64 of one digit cannot be packed: the long key takes the class.
+  expect_packed(packed_digits, std::string(64, '3'), false, 0);
+  expect_packed(packed_digits, std::string(64, '3') + "x", false, 0);
+}
+
+// The decoding rule for long lists, by counting the classes of each
+// build in an ordered map (the N*N rule is too slow for these).
+std::string counted_decode(const std::vector<std::string>& words, bool digits) {
+  const auto class_of = [&](const std::string& word) {
+    if (!digits) {
+      std::string key = word;
+      std::sort(key.begin(), key.end());
+      return key;
+    }
+    std::string key(10, '\0');
+    for (const char c : word) {
+      if (c >= '0' && c <= '9') ++key[static_cast<std::size_t>(c - '0')];
+    }
+    return key;
+  };
+  std::map<std::string, std::size_t> counts;
+  for (const std::string& word : words) ++counts[class_of(word)];
+  std::string message;
+  for (const std::string& word : words) {
+    const std::size_t count = counts[class_of(word)];
+    if (count <= word.size()) message += word[count - 1];
+  }
+  return message;
+}
+
+TEST(Decode, LongListsAcrossStorageBlocks) {
+  // Enough words to fill blocks of every size, with words of 254 to 300
+  // bytes (lengths past one byte) and one longer than a whole block.
+  std::mt19937 rng(31);
+  std::vector<std::string> words;
+  std::size_t bytes = 0;
+  while (bytes < (std::size_t{5} << 20)) {
+    std::string w(rng() % 50 == 0 ? 254 + rng() % 47 : 1 + rng() % 9, ' ');
+    for (char& c : w) c = "12ab"[rng() % 4];
+    bytes += w.size();
+    words.push_back(std::move(w));
+    if (words.size() == 1000) words.push_back(std::string((std::size_t{3} << 20) + 5, '1'));
+  }
+  EXPECT_EQ(decode(words, 0, sorted_key), counted_decode(words, false));
+  EXPECT_EQ(decode(words, 0, digit_key), counted_decode(words, true));
 }
 
 // End to end: console text, output.txt, for each build.

@@ -172,7 +172,7 @@ TEST(Input, AgreesWithStandardStreamOnRandomData) {
     for (int op = 0; op < 12; ++op) {
       SCOPED_TRACE(testing::Message() << "data=" << testing::PrintToString(data)
                                       << " buffer=" << buffer << " crlf=" << crlf << " op=" << op);
-      const unsigned kind = rng() % 3;
+      const unsigned kind = rng() % 4;
       bool ok = false;
       bool ref_ok = false;
       if (kind == 0) {
@@ -191,6 +191,21 @@ TEST(Input, AgreesWithStandardStreamOnRandomData) {
         ref_ok = static_cast<bool>(ref >> theirs);
         if (ok && ref_ok) {
           EXPECT_EQ(mine, theirs);
+        }
+      } else if (kind == 3) {
+        // A view, readable kSlack bytes past its end (ASan checks that).
+        std::string_view mine = "unchanged";
+        std::string theirs;
+        ok = in.read_word(mine);
+        ref_ok = static_cast<bool>(ref >> theirs);
+        if (ok && ref_ok) {
+          EXPECT_EQ(mine, theirs);
+          volatile char past = 0;
+          for (std::size_t i = 0; i < Input::kSlack; ++i)
+            past = past ^ mine.data()[mine.size() + i];
+        }
+        if (!ok) {
+          EXPECT_EQ(mine, "unchanged");
         }
       } else {
         std::string mine, theirs;
