@@ -47,6 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool ok = in.read_word(mine);
         SAME(ok, static_cast<bool>(ref >> theirs));
         SAME(std::string(mine), ok ? theirs : std::string("kept"));
+        // The view's slack is readable (ASan would stop here).
+        volatile char past = 0;
+        for (std::size_t i = 0; ok && i < Input::kSlack; ++i)
+          past = past ^ mine.data()[mine.size() + i];
         break;
       }
       case 3: {

@@ -40,29 +40,40 @@ std::int32_t from_left(std::int32_t here, std::int32_t left) {
   return std::min(here, left + 1 + penalty);
 }
 
-// For each pattern of open cells among eight (bit l: cell l open), the
-// last blocked cell at or before each cell, or -1.
-struct alignas(32) LastBlocked {
-  std::int32_t lane[8];
+// For each pattern of open cells among eight (bit l: cell l open), what
+// the vector pass adds to an offer before it takes the minimum: the
+// offer's own step when it may be taken, plus kBlocked when it may not
+// (then it never wins; no sum can overflow, as every value is at most
+// kBlocked). steps[k][l]: the offer of cell l - 2^k to cell l, taken when
+// l >= 2^k and cells l - 2^k + 1 .. l are open. carry[l]: the offer of the
+// cell before the eight, l + 1 steps away, taken when cells 0 .. l are
+// open.
+struct alignas(32) RunOffsets {
+  std::int32_t steps[3][8];
+  std::int32_t carry[8];
 };
-constexpr std::array<LastBlocked, 256> kLastBlocked = [] {
-  std::array<LastBlocked, 256> t{};
+constexpr std::array<RunOffsets, 256> kRunOffsets = [] {
+  std::array<RunOffsets, 256> t{};
   for (int open = 0; open < 256; ++open) {
-    int last = -1;
+    RunOffsets& r = t[static_cast<std::size_t>(open)];
+    int run = 0;  // open cells ending at l
     for (int l = 0; l < 8; ++l) {
-      if ((open >> l & 1) == 0) last = l;
-      t[static_cast<std::size_t>(open)].lane[l] = last;
+      run = (open >> l & 1) != 0 ? run + 1 : 0;
+      for (int k = 0; k < 3; ++k) {
+        const int step = 1 << k;
+        r.steps[k][l] = step + (l >= step && run >= step ? 0 : kBlocked);
+      }
+      r.carry[l] = l + 1 + (run == l + 1 ? 0 : kBlocked);
     }
   }
   return t;
 }();
 
 // The cells [from, to) of a row, eight at a time: the offers from above as
-// vectors, then the offers from the left as a running minimum of
-// value - column along the open runs, in three steps (cells 1, 2 and 4
-// to the left, each taken only when every cell on the way is open), and
-// last the offer carried in from the cell before the eight, for the cells
-// with no blocked cell before them.
+// vectors, then the offers from the left as a running minimum along the
+// open runs, in three steps (cells 1, 2 and 4 to the left), and last the
+// offer carried in from the cell before the eight. Which offers count
+// comes from the pattern of open cells, through kRunOffsets.
 __attribute__((target("avx2"))) void sweep_cells_avx2(const std::int32_t* up, std::int32_t* here,
                                                       const unsigned char* cells, std::size_t from,
                                                       std::size_t to) {
@@ -70,8 +81,10 @@ __attribute__((target("avx2"))) void sweep_cells_avx2(const std::int32_t* up, st
   const __m256i blocked = _mm256_set1_epi32(kBlocked);
   const __m256i one = _mm256_set1_epi32(1);
   const __m256i star = _mm256_set1_epi32('*');
-  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i last = _mm256_set1_epi32(7);
+  const __m256i from_lane[3] = {_mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6),
+                                _mm256_setr_epi32(0, 0, 0, 1, 2, 3, 4, 5),
+                                _mm256_setr_epi32(0, 0, 0, 0, 0, 1, 2, 3)};
   __m256i left = blocked;  // the cell before, in every lane
   std::size_t j = from;
   for (; j + 8 <= to; j += 8) {
@@ -84,21 +97,17 @@ __attribute__((target("avx2"))) void sweep_cells_avx2(const std::int32_t* up, st
         _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cells + j - 1))),
         star);
     __m256i value = _mm256_blendv_epi8(blocked, offer, open);
-    const int pattern = _mm256_movemask_ps(_mm256_castsi256_ps(open));
-    const __m256i last_blocked = _mm256_load_si256(
-        reinterpret_cast<const __m256i*>(kLastBlocked[static_cast<std::size_t>(pattern)].lane));
-    const __m256i run = _mm256_sub_epi32(lane, last_blocked);  // open cells ending here
-    for (int step = 1; step <= 4; step *= 2) {
-      const __m256i from_lane = _mm256_sub_epi32(lane, _mm256_set1_epi32(step));
-      const __m256i moved = _mm256_permutevar8x32_epi32(value, from_lane);
-      const __m256i take = _mm256_and_si256(_mm256_cmpgt_epi32(run, _mm256_set1_epi32(step - 1)),
-                                            _mm256_cmpgt_epi32(lane, _mm256_set1_epi32(step - 1)));
-      const __m256i offered = _mm256_add_epi32(moved, _mm256_set1_epi32(step));
-      value = _mm256_min_epi32(value, _mm256_blendv_epi8(blocked, offered, take));
+    const RunOffsets& r =
+        kRunOffsets[static_cast<std::size_t>(_mm256_movemask_ps(_mm256_castsi256_ps(open)))];
+    for (int k = 0; k < 3; ++k) {
+      const __m256i moved = _mm256_permutevar8x32_epi32(value, from_lane[k]);
+      value = _mm256_min_epi32(
+          value,
+          _mm256_add_epi32(moved, _mm256_load_si256(reinterpret_cast<const __m256i*>(r.steps[k]))));
     }
-    const __m256i carried = _mm256_add_epi32(left, _mm256_add_epi32(lane, one));
-    const __m256i reach = _mm256_cmpeq_epi32(last_blocked, _mm256_set1_epi32(-1));
-    value = _mm256_min_epi32(value, _mm256_blendv_epi8(blocked, carried, reach));
+    value = _mm256_min_epi32(
+        value,
+        _mm256_add_epi32(left, _mm256_load_si256(reinterpret_cast<const __m256i*>(r.carry))));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(here + j), value);
     left = _mm256_permutevar8x32_epi32(value, last);
   }

@@ -18,10 +18,11 @@
 // above the corner, inside the open run that ends at column N, the corner
 // is max(m, N - k) steps away.
 //
-// The vector pass takes eight cells at a time: their offers from above,
-// then, only where an open cell of the eight would take a better offer
-// from its left neighbour, the offers from the left one by one (they run
-// along the row); elsewhere those change nothing.
+// The vector pass (AVX2, chosen at run time) takes eight cells at a time:
+// their offers from above, then the offers from the left as a running
+// minimum along the open runs in three steps of 1, 2 and 4 cells, and the
+// offer carried in from the cell before; which offers count is looked up
+// by the pattern of open cells among the eight.
 // Cost: O(bytes read) time; memory two rows of the longest row read.
 // Checked by tests/mapsweep_test.cpp against the literal full-table pass
 // on every map up to 4x4 and on random maps with short and missing rows,
