@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (const bool queued : {false, true}) {
     fendaro::N = count;
-    fendaro::griglia = cars;
+    fendaro::griglia.assign(cars.begin(), cars.end());
     fendaro::indicizza();
     std::vector<std::int32_t> full1 = cars;
     full1.resize(static_cast<std::size_t>(std::max(count, 0)), 0);
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fendaro2::n = count;
     fendaro2::griglia.assign(1, 0);
     fendaro2::griglia.insert(fendaro2::griglia.end(), cars.begin(), cars.end());
-    std::vector<std::int32_t> full2 = fendaro2::griglia;
+    std::vector<std::int32_t> full2(fendaro2::griglia.begin(), fendaro2::griglia.end());
     full2.resize(static_cast<std::size_t>(std::max(count, 0)) + 1, 0);
     fendaro2::indicizza();
 

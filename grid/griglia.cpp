@@ -81,7 +81,7 @@ class FirstCopy {
 // How many distinct numbers the table should make room for at once: all
 // the slots when the first few thousand are mostly distinct (no regrowth
 // on the way), else few (it grows as needed).
-std::size_t expected_numbers(const std::vector<std::int32_t>& cars) {
+std::size_t expected_numbers(const BigVector<std::int32_t>& cars) {
   std::vector<std::int32_t> sample(
       cars.begin(),
       cars.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(cars.size(), 4096)));
@@ -95,12 +95,12 @@ class Grid {
  public:
   explicit Grid(std::int64_t first) : first_(first) {}
 
-  void index(std::vector<std::int32_t>& cars) {
+  void index(BigVector<std::int32_t>& cars) {
     const std::size_t stored = cars.size();
     slots_.assign(stored, Slot{0, 0});
     // Number the distinct cars, car 0 among them whatever the grid holds.
     table_.clear(expected_numbers(cars));
-    std::vector<std::uint32_t> start;
+    BigVector<std::uint32_t> start;
     const std::uint32_t zero = table_.find_or_add(0, 0);
     start.push_back(0);
     constexpr std::size_t kAhead = 16;
@@ -126,7 +126,7 @@ class Grid {
       slots_[s].copy = copy;
       slot_of_[copy] = static_cast<std::uint32_t>(s);
     }
-    std::vector<std::int32_t>().swap(cars);
+    BigVector<std::int32_t>().swap(cars);
     queued_ = 0;
   }
 
@@ -237,7 +237,7 @@ namespace fendaro {
 
 std::int32_t N = 0;
 std::int32_t M = 0;
-std::vector<std::int32_t> griglia;
+BigVector<std::int32_t> griglia;
 
 void indicizza() {
   grid0.index(griglia);
@@ -269,7 +269,7 @@ namespace fendaro2 {
 
 std::int32_t n = 0;
 std::int32_t m = 0;
-std::vector<std::int32_t> griglia(1, 0);
+BigVector<std::int32_t> griglia(1, 0);
 
 void indicizza() {
   grid1.index(griglia);

@@ -35,11 +35,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "runframe/memory.hpp"
+
 namespace fendaro {
-extern std::int32_t N;                     // car count
-extern std::int32_t M;                     // overtake count
-extern std::vector<std::int32_t> griglia;  // the cars read, slot 0 first
-void indicizza();                          // takes griglia over
+extern std::int32_t N;                   // car count
+extern std::int32_t M;                   // overtake count
+extern BigVector<std::int32_t> griglia;  // the cars read, slot 0 first
+void indicizza();                        // takes griglia over
 void aggiornagriglia(std::int32_t macchina);
 void sorpasso(std::int32_t macchina);  // aggiornagriglia, queued
 void completa();                       // applies what is queued
@@ -48,9 +50,9 @@ std::vector<std::int32_t> stato();     // the stored slots now
 }  // namespace fendaro
 
 namespace fendaro2 {
-extern std::int32_t n;                     // car count
-extern std::int32_t m;                     // overtake count
-extern std::vector<std::int32_t> griglia;  // slot 0, then the cars read
+extern std::int32_t n;                   // car count
+extern std::int32_t m;                   // overtake count
+extern BigVector<std::int32_t> griglia;  // slot 0, then the cars read
 void indicizza();
 void aggiornagriglia(std::int32_t macchina);
 void sorpasso(std::int32_t macchina);

@@ -4,6 +4,9 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <vector>
+
+#include "runframe/memory.hpp"
 
 namespace {
 
@@ -13,7 +16,8 @@ constexpr std::int32_t kNone = std::numeric_limits<std::int32_t>::max();
 class FirstCover {
  public:
   // Shift j as [inizio, max(fine, inizio + 1)).
-  FirstCover(const std::vector<std::int32_t>& inizio, const std::vector<std::int32_t>& fine) {
+  FirstCover(Table inizio, Table fine) {
+    intervals_.reserve(inizio.size() - 1);
     for (std::size_t j = 1; j < inizio.size(); ++j) {
       const std::int64_t lo = inizio[j];
       intervals_.push_back(
@@ -24,6 +28,7 @@ class FirstCover {
 
  private:
   void build() {
+    ends_.reserve(2 * intervals_.size());
     for (const Interval& iv : intervals_) {
       ends_.push_back(iv.lo);
       ends_.push_back(iv.hi);
@@ -40,7 +45,7 @@ class FirstCover {
         if (b & 1) chmin(--b, iv.index);
       }
     }
-    std::vector<Interval>().swap(intervals_);
+    BigVector<Interval>().swap(intervals_);
   }
 
  public:
@@ -68,10 +73,10 @@ class FirstCover {
   }
   void chmin(std::size_t node, std::int32_t index) { tree_[node] = std::min(tree_[node], index); }
 
-  std::vector<Interval> intervals_;
-  std::vector<std::int64_t> ends_;
+  BigVector<Interval> intervals_;
+  BigVector<std::int64_t> ends_;
   std::size_t leaves_ = 0;
-  std::vector<std::int32_t> tree_;
+  BigVector<std::int32_t> tree_;
 };
 
 // The first covering interval for positions that only grow: intervals
@@ -80,13 +85,12 @@ class FirstCover {
 // later position, so it leaves when it comes to the top.
 class RisingCover {
  public:
-  RisingCover(const std::vector<std::int32_t>& inizio, const std::vector<std::int32_t>& fine)
-      : inizio_(inizio), fine_(fine) {
+  RisingCover(Table inizio, Table fine) : inizio_(inizio), fine_(fine) {
     // Indices 1 .. n by start: a sort for short tables, two passes of a
     // 16-bit radix sort for long ones. (The order of equal starts does not
     // matter: the heap orders by index.)
     const std::size_t n = inizio.size() - 1;
-    std::vector<std::uint32_t> from(n);
+    BigVector<std::uint32_t> from(n);
     for (std::size_t j = 0; j < n; ++j) from[j] = static_cast<std::uint32_t>(j + 1);
     if (n < (1u << 16)) {
       std::sort(from.begin(), from.end(),
@@ -128,17 +132,16 @@ class RisingCover {
     return std::max<std::int64_t>(fine_[j], std::int64_t{inizio_[j]} + 1);
   }
 
-  const std::vector<std::int32_t>& inizio_;
-  const std::vector<std::int32_t>& fine_;
-  std::vector<std::uint32_t> order_;
+  Table inizio_;
+  Table fine_;
+  BigVector<std::uint32_t> order_;
   std::size_t next_ = 0;
-  std::vector<std::uint32_t> heap_;
+  BigVector<std::uint32_t> heap_;
 };
 
 }  // namespace
 
-std::int64_t catena(std::int32_t k, const std::vector<std::int32_t>& inizio,
-                    const std::vector<std::int32_t>& fine, int scan_rounds) {
+std::int64_t catena(std::int32_t k, Table inizio, Table fine, int scan_rounds) {
   const std::size_t n = inizio.size() - 1;
   // The first rounds scan the tables; a chain that goes on longer gets an
   // index: the rising one while the position has only grown, else (and

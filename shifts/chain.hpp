@@ -20,9 +20,11 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <span>
+
+// The shifts' table: entry 0 unused, then one entry a shift.
+using Table = std::span<const std::int32_t>;
 
 // `scan_rounds`: how many rounds scan the tables before an index is built
 // (tests set it to reach every way of finding a shift).
-std::int64_t catena(std::int32_t k, const std::vector<std::int32_t>& inizio,
-                    const std::vector<std::int32_t>& fine, int scan_rounds = 8);
+std::int64_t catena(std::int32_t k, Table inizio, Table fine, int scan_rounds = 8);

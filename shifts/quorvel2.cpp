@@ -9,6 +9,7 @@
 
 #include "runframe/about.hpp"
 #include "runframe/input.hpp"
+#include "runframe/memory.hpp"
 #include "runframe/output.hpp"
 #include "runframe/pause.hpp"
 #include "shifts/chain.hpp"
@@ -36,8 +37,8 @@ int main(int argc, char** argv) {
   in.read(k);
   in.read(n);
   // Shift i at index i; index 0 is never used.
-  std::vector<std::int32_t> inizio(1, 0);
-  std::vector<std::int32_t> fine(1, 0);
+  BigVector<std::int32_t> inizio(1, 0);
+  BigVector<std::int32_t> fine(1, 0);
   for (std::int64_t i = 1; i <= n; ++i) {
     std::int32_t start = 0;
     std::int32_t end = 0;

@@ -25,7 +25,7 @@ struct Overtake {
 // One build's globals and functions.
 struct Build {
   std::int32_t* count;
-  Slots* griglia;
+  BigVector<std::int32_t>* griglia;
   void (*indicizza)();
   void (*aggiornagriglia)(std::int32_t);
   void (*sorpasso)(std::int32_t);
@@ -44,7 +44,7 @@ void expect_overtakes(const Build& build, const Overtake (&cases)[Count]) {
   for (const Overtake& c : cases) {
     SCOPED_TRACE(c.what);
     *build.count = c.count;
-    *build.griglia = c.before;
+    build.griglia->assign(c.before.begin(), c.before.end());
     build.indicizza();
     build.aggiornagriglia(c.car);
     EXPECT_EQ(build.stato(), c.after);
@@ -105,15 +105,15 @@ TEST(Aggiornagriglia, BothBuildsAgreeWithFrontToBackSearch) {
     const bool queued = round % 2 == 1;
 
     fendaro::N = count;
-    fendaro::griglia = cars;
+    fendaro::griglia.assign(cars.begin(), cars.end());
     fendaro::indicizza();
     Slots full1 = cars;
     full1.resize(static_cast<std::size_t>(count), 0);
 
     fendaro2::n = count;
-    fendaro2::griglia = Slots{0};
+    fendaro2::griglia.assign(1, 0);
     fendaro2::griglia.insert(fendaro2::griglia.end(), cars.begin(), cars.end());
-    Slots full2 = fendaro2::griglia;
+    Slots full2(fendaro2::griglia.begin(), fendaro2::griglia.end());
     full2.resize(static_cast<std::size_t>(count) + 1, 0);
     fendaro2::indicizza();
 

@@ -13,6 +13,8 @@
 
 namespace {
 
+using Ints = std::vector<std::int32_t>;
+
 TEST(Catena, AgreesWithRoundByRoundScan) {
   std::mt19937 rng(555);
   for (int round = 0; round < 20000; ++round) {
@@ -39,10 +41,10 @@ TEST(Catena, AgreesWithRoundByRoundScan) {
 TEST(Catena, ExtremeValues) {
   const std::int32_t max = INT32_MAX;
   const std::int32_t min = INT32_MIN;
-  EXPECT_EQ(catena(max, {0, 0, min}, {0, max - 1, max}), 1);
-  EXPECT_EQ(catena(min, {0}, {0}), 0);
-  EXPECT_EQ(catena(max, {0, 0, min}, {0, 5, max}), 2);  // 6 lies inside min..max
-  EXPECT_EQ(catena(max, {0, 0}, {0, max}), 1);          // the end + 1 needs 64 bits
+  EXPECT_EQ(catena(max, Ints{0, 0, min}, Ints{0, max - 1, max}), 1);
+  EXPECT_EQ(catena(min, Ints{0}, Ints{0}), 0);
+  EXPECT_EQ(catena(max, Ints{0, 0, min}, Ints{0, 5, max}), 2);  // 6 lies inside min..max
+  EXPECT_EQ(catena(max, Ints{0, 0}, Ints{0, max}), 1);          // the end + 1 needs 64 bits
 }
 
 // A long chain taken back to front: every round is one tree query.
