@@ -333,38 +333,44 @@ class Decoder {
   // The first pass: keeps the word (readable Input::kSlack bytes past its
   // end) and counts its class.
   void add(std::string_view word) {
+    const std::size_t index = words_.size();
     const char* kept = words_.add(word);
+    if (index % 64 == 0) past_.push_back(0);
     std::uint64_t k = 0;
     if (Key::packed(kept, word.size(), k)) {
       packed_.prefetch(k);
-      std::uint64_t& slot = pending_[added_ % kAhead];
-      if (added_ >= kAhead) ++packed_.at(slot);
-      slot = k;
-      ++added_;
+      Pending& slot = pending_[ahead_ % kAhead];
+      if (ahead_ >= kAhead) count(slot);
+      slot = Pending{k, index, word.size()};
+      ++ahead_;
     } else {
-      ++full_[Key::full(word)];
+      note(index, word.size(), ++full_[Key::full(word)]);
     }
   }
 
   // The second pass: the message.
   BigVector<char> message(std::int64_t missing) {
-    for (std::size_t i = added_ >= kAhead ? added_ - kAhead : 0; i < added_; ++i) {
-      ++packed_.at(pending_[i % kAhead]);
+    for (std::size_t i = ahead_ >= kAhead ? ahead_ - kAhead : 0; i < ahead_; ++i) {
+      count(pending_[i % kAhead]);
     }
-    added_ = 0;
+    ahead_ = 0;
     // The empty word's class is packed (key 0) with both keys.
     if (missing > 0 && packed_.find(0) != 0) packed_.at(0) += static_cast<std::uint32_t>(missing);
 
     BigVector<char> stringaout;
     stringaout.reserve(words_.size());
     const auto pick = [&](const Ahead& w) {
-      const std::uint32_t count =
+      const std::uint32_t c =
           w.packed ? packed_.find(w.key) : full_.find(Key::full({w.word, w.length}))->second;
-      if (count - 1 < w.length) stringaout.push_back(w.word[count - 1]);
+      if (c - 1 < w.length) stringaout.push_back(w.word[c - 1]);
     };
     std::array<Ahead, kAhead> ring{};
     std::size_t seen = 0;
+    std::size_t index = 0;
     words_.each([&](const char* word, std::size_t length) {
+      const bool past = (past_[index / 64] >> (index % 64) & 1) != 0;
+      ++index;
+      if (past) return;
       Ahead& slot = ring[seen % kAhead];
       if (seen >= kAhead) pick(slot);
       slot = Ahead{word, length, false, 0};
@@ -378,6 +384,11 @@ class Decoder {
 
  private:
   static constexpr std::size_t kAhead = 16;
+  struct Pending {
+    std::uint64_t key;
+    std::size_t index;
+    std::size_t length;
+  };
   struct Ahead {
     const char* word;
     std::size_t length;
@@ -385,11 +396,19 @@ class Decoder {
     std::uint64_t key;
   };
 
+  void count(const Pending& p) { note(p.index, p.length, ++packed_.at(p.key)); }
+  // Counts only grow: a word whose class already counts more words than
+  // the word has bytes appends nothing, and the second pass skips it.
+  void note(std::size_t index, std::size_t length, std::uint32_t so_far) {
+    if (so_far > length) past_[index / 64] |= std::uint64_t{1} << (index % 64);
+  }
+
   Parole words_;
   Counts packed_;
   std::unordered_map<std::string, std::uint32_t> full_;
-  std::array<std::uint64_t, kAhead> pending_{};
-  std::size_t added_ = 0;
+  std::array<Pending, kAhead> pending_{};
+  std::size_t ahead_ = 0;
+  BigVector<std::uint64_t> past_;  // a bit a word: its count is past its end
 };
 
 template <typename Key>

@@ -15,17 +15,19 @@
 // the long string form. Whether a key is packed depends only on the class,
 // so equal classes always meet in the same table: packed keys in a flat
 // open-addressing table of counts, long ones in a hash map. The first
-// pass counts each word's class as the word is read and kept; the second
-// makes each kept word's key again and reads its count.
+// pass counts each word's class as the word is read and kept, and marks
+// the words whose class already counts more words than they have bytes
+// (counts only grow: such a word appends nothing); the second makes each
+// other word's key again and reads its count.
 // Words that the count announces but the file does not hold are empty
 // words; they are carried as a number (`missing`), never stored. They add
 // nothing to the message themselves, and add `missing` to the count of
 // every word whose key is the empty word's.
 //
 // Cost: O(total bytes) time for short words (a sorting network of six
-// vector steps or a digit table, twice; two table probes, fetched ahead);
-// memory: the words' bytes in blocks, one byte a word for its length, and
-// the table of distinct keys.
+// vector steps or a digit table, at most twice; at most two table probes,
+// fetched ahead); memory: the words' bytes in blocks, one byte a word for
+// its length and one bit for its mark, and the table of distinct keys.
 // Checked by tests/decoder_test.cpp against the literal N*N rule (and the
 // packed keys against std::sort), and by fuzz/decoder_fuzz.cpp on any
 // bytes.

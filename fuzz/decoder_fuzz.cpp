@@ -1,6 +1,7 @@
 // The decoder's keys against the N*N pair tests: the bytes are a word
 // list (split at whitespace, at most 20 words of at most 16 bytes), the
-// first byte also the number of missing words (0 to 3). Every build.
+// first byte also the number of missing words (0 to 3). Every build, and
+// both forms of the sorting network against each other.
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -19,6 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::string w; in >> w;) {
     if (words.size() == 20 || w.size() > 16) return 0;
     words.push_back(w);
+  }
+  // Both forms of the sorting network give one key to each word.
+  for (const std::string& w : words) {
+    const std::string held = w + std::string(8, '\x5a');
+    std::uint64_t vector_key = 1;
+    std::uint64_t portable_key = 2;
+    SAME(packed_sorted_vector(held.data(), w.size(), vector_key),
+         packed_sorted_portable(held.data(), w.size(), portable_key));
+    if (w.size() <= 8 && w.find('\0') == std::string::npos) SAME(vector_key, portable_key);
   }
   std::vector<std::string> full = words;
   full.resize(words.size() + static_cast<std::size_t>(missing));
