@@ -8,7 +8,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <memory>
+#include <new>
 #include <unordered_map>
 
 #include "runframe/input.hpp"
@@ -65,15 +65,12 @@ std::string full_digits(std::string_view word) {
   return key;
 }
 
-[[gnu::always_inline]] inline bool sorted_portable(const char* word, std::size_t length,
-                                                   std::uint64_t& key) {
-  if (length > 8) return false;
-  const std::uint64_t x = load8(word, length);
-  if (has_nul(x, length)) return false;
+// The eight lanes of x in ascending order, by 19 exchanges.
+[[gnu::always_inline]] inline std::uint64_t sort_lanes_portable(std::uint64_t x) {
   std::array<unsigned, 8> b{};
   for (std::size_t i = 0; i < 8; ++i) b[i] = static_cast<unsigned>(x >> (8 * i)) & 0xffu;
-  // 19 exchanges, ascending, by a mask rather than a branch (the words'
-  // bytes are random to the branch predictor).
+  // Each exchange by a mask rather than a branch (the words' bytes are
+  // random to the branch predictor).
   auto [b0, b1, b2, b3, b4, b5, b6, b7] = b;
   const auto ce = [](unsigned& x, unsigned& y) {
     const unsigned swap = (x ^ y) & (0u - static_cast<unsigned>(y < x));
@@ -102,8 +99,7 @@ std::string full_digits(std::string_view word) {
   b = {b0, b1, b2, b3, b4, b5, b6, b7};
   std::uint64_t k = 0;
   for (std::size_t i = 0; i < 8; ++i) k |= std::uint64_t{b[i]} << (8 * i);
-  key = k;
-  return true;
+  return k;
 }
 
 #ifdef __SSE2__
@@ -132,12 +128,9 @@ __m128i bitonic_step(__m128i x) {
   return _mm_or_si128(_mm_and_si128(take_min, lo), _mm_andnot_si128(take_min, hi));
 }
 
-[[gnu::always_inline]] inline bool sorted_vector(const char* word, std::size_t length,
-                                                 std::uint64_t& key) {
-  if (length > 8) return false;
-  const std::uint64_t x = load8(word, length);
-  if (has_nul(x, length)) return false;
-  // Bitonic sort of the eight lanes, ascending: six steps.
+// The eight lanes of x in ascending order, by a bitonic network of six
+// vector steps.
+[[gnu::always_inline]] inline std::uint64_t sort_lanes_vector(std::uint64_t x) {
   __m128i v = _mm_cvtsi64_si128(static_cast<long long>(x));
   v = bitonic_step<1, 2>(v);
   v = bitonic_step<2, 4>(v);
@@ -145,14 +138,25 @@ __m128i bitonic_step(__m128i x) {
   v = bitonic_step<4, 8>(v);
   v = bitonic_step<2, 8>(v);
   v = bitonic_step<1, 8>(v);
-  key = static_cast<std::uint64_t>(_mm_cvtsi128_si64(v));
-  return true;
+  return static_cast<std::uint64_t>(_mm_cvtsi128_si64(v));
 }
 #else
-inline bool sorted_vector(const char* word, std::size_t length, std::uint64_t& key) {
-  return sorted_portable(word, length, key);
+inline std::uint64_t sort_lanes_vector(std::uint64_t x) {
+  return sort_lanes_portable(x);
 }
 #endif
+
+// The packed sorted key by one of the networks: none past 8 bytes or with
+// a NUL byte.
+template <std::uint64_t (*sort_lanes)(std::uint64_t)>
+[[gnu::always_inline]] inline bool sorted(const char* word, std::size_t length,
+                                          std::uint64_t& key) {
+  if (length > 8) return false;
+  const std::uint64_t x = load8(word, length);
+  if (has_nul(x, length)) return false;
+  key = sort_lanes(x);
+  return true;
+}
 
 [[gnu::always_inline]] inline bool digits(const char* word, std::size_t length,
                                           std::uint64_t& key) {
@@ -181,7 +185,7 @@ inline bool sorted_vector(const char* word, std::size_t length, std::uint64_t& k
 
 struct SortedBytes {
   static bool packed(const char* word, std::size_t length, std::uint64_t& key) {
-    return sorted_vector(word, length, key);
+    return sorted<sort_lanes_vector>(word, length, key);
   }
   static std::string full(std::string_view word) { return full_sorted(word); }
 };
@@ -441,10 +445,10 @@ BigVector<char> decode_file(Input& in) {
 }  // namespace
 
 bool packed_sorted_vector(const char* word, std::size_t length, std::uint64_t& key) {
-  return sorted_vector(word, length, key);
+  return sorted<sort_lanes_vector>(word, length, key);
 }
 bool packed_sorted_portable(const char* word, std::size_t length, std::uint64_t& key) {
-  return sorted_portable(word, length, key);
+  return sorted<sort_lanes_portable>(word, length, key);
 }
 bool packed_digits(const char* word, std::size_t length, std::uint64_t& key) {
   return digits(word, length, key);

@@ -5,7 +5,6 @@
 // Pairs the file does not hold are shifts from 0 to 0; all of them but the
 // first can never be taken (the first wins), so only that one is kept.
 #include <cstdint>
-#include <vector>
 
 #include "runframe/about.hpp"
 #include "runframe/input.hpp"
