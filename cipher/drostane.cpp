@@ -15,6 +15,7 @@
 #include "runframe/about.hpp"
 #include "runframe/input.hpp"
 #include "runframe/output.hpp"
+#include "runframe/report.hpp"
 
 namespace {
 constexpr std::string_view kAbout =
@@ -30,9 +31,11 @@ constexpr std::string_view kAbout =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (answered(argc, argv, "drostane", kAbout)) return 0;
+  begin_run("drostane");
+  if (answered(argc, argv, kAbout)) return exit_status();
   Input in("input.txt");
-  Output out = Output::result_file();
+  Output out = Output::result_file(in);
+  if (out.is_input_file()) return exit_status();
 
   std::int32_t N = 0;
   in.read(N);
@@ -40,5 +43,5 @@ int main(int argc, char** argv) {
 
   in.close();
   out.close();
-  return 0;
+  return exit_status();
 }

@@ -15,6 +15,7 @@
 #include "runframe/memory.hpp"
 #include "runframe/output.hpp"
 #include "runframe/pause.hpp"
+#include "runframe/report.hpp"
 
 namespace {
 
@@ -462,7 +463,11 @@ std::string decode(const std::vector<std::string>& sequenza, std::int64_t missin
 
 int run_decoder(const AnagramKey& key, std::string_view suffix, const char* pause_command) {
   Input in("input.txt");
-  Output out = Output::result_file();
+  Output out = Output::result_file(in);
+  if (out.is_input_file()) {
+    pausa(pause_command);
+    return exit_status();
+  }
 
   const BigVector<char> stringaout = key.kind == AnagramKey::Kind::sorted
                                          ? decode_file<SortedBytes>(in)
@@ -477,5 +482,5 @@ int run_decoder(const AnagramKey& key, std::string_view suffix, const char* paus
   in.close();
   out.close();
   pausa(pause_command);
-  return 0;
+  return exit_status();
 }

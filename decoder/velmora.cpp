@@ -3,8 +3,10 @@
 // "output.txt", then pauses with "pause".
 #include "decoder/decode.hpp"
 #include "runframe/about.hpp"
+#include "runframe/report.hpp"
 
 int main(int argc, char** argv) {
-  if (answered(argc, argv, "velmora", kAnagramAbout)) return 0;
+  begin_run("velmora");
+  if (answered(argc, argv, kAnagramAbout)) return exit_status();
   return run_decoder(sorted_key, "\n\n\t", "pause");
 }

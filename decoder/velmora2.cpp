@@ -3,6 +3,7 @@
 // "output.txt", then pauses with "PAUSE".
 #include "decoder/decode.hpp"
 #include "runframe/about.hpp"
+#include "runframe/report.hpp"
 
 namespace {
 constexpr std::string_view kAbout =
@@ -18,6 +19,7 @@ constexpr std::string_view kAbout =
 }
 
 int main(int argc, char** argv) {
-  if (answered(argc, argv, "velmora2", kAbout)) return 0;
+  begin_run("velmora2");
+  if (answered(argc, argv, kAbout)) return exit_status();
   return run_decoder(digit_key, " \n", "PAUSE");
 }

@@ -7,6 +7,7 @@
 #include "runframe/about.hpp"
 #include "runframe/input.hpp"
 #include "runframe/output.hpp"
+#include "runframe/report.hpp"
 
 using fendaro::griglia;
 using fendaro::M;
@@ -26,9 +27,11 @@ constexpr std::string_view kAbout =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (answered(argc, argv, "fendaro", kAbout)) return 0;
+  begin_run("fendaro");
+  if (answered(argc, argv, kAbout)) return exit_status();
   Input in("input.txt");
-  Output out = Output::result_file();
+  Output out = Output::result_file(in);
+  if (out.is_input_file()) return exit_status();
 
   in.read(N);
   in.read(M);
@@ -45,5 +48,5 @@ int main(int argc, char** argv) {
 
   in.close();
   out.close();
-  return 0;
+  return exit_status();
 }

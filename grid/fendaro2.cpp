@@ -8,6 +8,7 @@
 #include "runframe/input.hpp"
 #include "runframe/output.hpp"
 #include "runframe/pause.hpp"
+#include "runframe/report.hpp"
 
 using fendaro2::griglia;
 using fendaro2::m;
@@ -29,9 +30,14 @@ constexpr std::string_view kAbout =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (answered(argc, argv, "fendaro2", kAbout)) return 0;
+  begin_run("fendaro2");
+  if (answered(argc, argv, kAbout)) return exit_status();
   Input in("input2.txt");
-  Output out = Output::result_file();
+  Output out = Output::result_file(in);
+  if (out.is_input_file()) {
+    pausa("PAUSE");
+    return exit_status();
+  }
 
   in.read(n);
   in.read(m);
@@ -51,5 +57,5 @@ int main(int argc, char** argv) {
   in.close();
   out.close();
   pausa("PAUSE");
-  return 0;
+  return exit_status();
 }

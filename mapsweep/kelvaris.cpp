@@ -7,6 +7,7 @@
 #include "runframe/about.hpp"
 #include "runframe/input.hpp"
 #include "runframe/output.hpp"
+#include "runframe/report.hpp"
 
 namespace {
 constexpr std::string_view kAbout =
@@ -21,9 +22,11 @@ constexpr std::string_view kAbout =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (answered(argc, argv, "kelvaris", kAbout)) return 0;
+  begin_run("kelvaris");
+  if (answered(argc, argv, kAbout)) return exit_status();
   Input in("input.txt");
-  Output out = Output::result_file();
+  Output out = Output::result_file(in);
+  if (out.is_input_file()) return exit_status();
   try {
     if (const auto result = sweep_map(in)) out.put_int(*result);
   } catch (const std::bad_alloc&) {
@@ -31,5 +34,5 @@ int main(int argc, char** argv) {
   }
   out.close();
   in.close();
-  return 0;
+  return exit_status();
 }

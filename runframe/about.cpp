@@ -1,8 +1,10 @@
 #include "runframe/about.hpp"
 
 #include "runframe/output.hpp"
+#include "runframe/report.hpp"
 
-bool answered(int argc, char** argv, std::string_view name, std::string_view about) {
+bool answered(int argc, char** argv, std::string_view about) {
+  const std::string_view name = program_name();
   if (argc < 2 || argv[1] == nullptr) return false;
   const std::string_view question = argv[1];
   Output console = Output::console();

@@ -1,5 +1,10 @@
 #include "runframe/input.hpp"
 
+#include <cerrno>
+
+#include "runframe/file.hpp"
+#include "runframe/report.hpp"
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -58,13 +63,21 @@ std::size_t drop_cr_before_lf(char* data, std::size_t n) {
 }  // namespace
 
 Input::Input(const char* path, std::size_t buffer_size, bool crlf_lines)
-    : Input(std::fopen(path, "rb"), buffer_size, crlf_lines) {}
+    : Input(host::open_read(path), path, buffer_size, crlf_lines) {
+  if (fd_ < 0) report_failure(name_, errno);
+}
 
 Input::Input(std::FILE* file, std::size_t buffer_size, bool crlf_lines)
-    : file_(file), size_(buffer_size < 2 ? 2 : buffer_size), crlf_lines_(crlf_lines) {
+    : Input(host::adopt(file), "scratch input", buffer_size, crlf_lines) {}
+
+Input::Input(int fd, std::string name, std::size_t buffer_size, bool crlf_lines)
+    : fd_(fd),
+      name_(std::move(name)),
+      size_(buffer_size < kMinBuffer ? kMinBuffer : buffer_size),
+      crlf_lines_(crlf_lines) {
   buffer_.reset(new char[size_ + kSlack]);
   std::memset(buffer_.get() + size_, 0, kSlack);
-  if (file_ == nullptr) failed_ = true;
+  if (fd_ < 0) failed_ = true;
 }
 
 Input::~Input() {
@@ -72,17 +85,41 @@ Input::~Input() {
 }
 
 void Input::close() {
-  if (file_ != nullptr) {
-    std::fclose(file_);
-    file_ = nullptr;
+  if (fd_ < 0) return;
+  if (!host::close(fd_)) report_failure(name_, errno);
+  fd_ = -1;
+}
+
+bool Input::is_file(int fd) const {
+  return fd_ >= 0 && host::same_file(fd_, fd);
+}
+
+bool Input::read_more() {
+  if (fd_ < 0 || drained_) return false;
+  const long n = host::read(fd_, buffer_.get() + len_, size_ - len_);
+  if (n > 0) {
+    len_ += static_cast<std::size_t>(n);
+    return true;
   }
+  if (n < 0) report_failure(name_, errno);
+  drained_ = true;
+  return false;
 }
 
 bool Input::refill() {
-  if (file_ == nullptr) return false;
   pos_ = 0;
-  len_ = std::fread(buffer_.get(), 1, size_, file_);
-  return len_ > 0;
+  len_ = 0;
+  if (!started_) {
+    started_ = true;
+    constexpr std::string_view kMark = "\xEF\xBB\xBF";
+    while (len_ < kMark.size() && read_more()) {
+    }
+    if (std::string_view(buffer_.get(), len_).starts_with(kMark)) pos_ = kMark.size();
+    if (pos_ < len_) return true;
+    pos_ = 0;
+    len_ = 0;
+  }
+  return read_more();
 }
 
 int Input::peek() {
@@ -267,9 +304,9 @@ std::span<char> Input::read_span() {
       }
       // A lone '\r' left: read on behind it.
       buffer_[0] = '\r';
-      len_ = 1 + std::fread(buffer_.get() + 1, 1, size_ - 1, file_);
       pos_ = 0;
-      if (len_ > 1) return read_span();
+      len_ = 1;
+      if (read_more()) return read_span();
     }
   }
   const std::span<char> span(buffer_.get() + pos_, len_ - pos_);

@@ -15,7 +15,11 @@
 //     every other byte (0x1a included).
 // Unlike a standard stream, a failed read never stores anything: the
 // target keeps its value. A failure is sticky: every later read fails too.
-// A missing file reads as a stream that failed from the start.
+// A missing file reads as a stream that failed from the start; a read
+// error ends the data there. Either is reported (runframe/report.hpp): the
+// run then goes on with what it has and ends with status 1.
+// A UTF-8 byte order mark (EF BB BF) at the very start of the file is not
+// part of the data; anywhere else those are ordinary bytes.
 // The end flag is set, as a stream's end-of-file flag is, whenever a read
 // runs into the end of the data.
 //
@@ -41,14 +45,15 @@
 class Input {
  public:
   // Opens `path` for reading; a file that cannot be opened gives a failed
-  // reader. `buffer_size` is for tests that split tokens across refills;
-  // `crlf_lines` (the host's rule unless a test names one) makes one '\r'
-  // before a '\n' part of the line end.
+  // reader. `buffer_size` (at least kMinBuffer) is for tests that split
+  // tokens across refills; `crlf_lines` (the host's rule unless a test
+  // names one) makes one '\r' before a '\n' part of the line end.
   explicit Input(const char* path, std::size_t buffer_size = 1 << 20,
                  bool crlf_lines = host::kCrlfLines);
   // Reads an already open file (tests); takes ownership of it.
   explicit Input(std::FILE* file, std::size_t buffer_size = 1 << 20,
                  bool crlf_lines = host::kCrlfLines);
+  static constexpr std::size_t kMinBuffer = 3;  // the byte order mark fits
   ~Input();
   Input(const Input&) = delete;
   Input& operator=(const Input&) = delete;
@@ -76,6 +81,9 @@ class Input {
   bool good() const { return !failed_ && !at_end_; }
   bool failed() const { return failed_; }
   bool at_end() const { return at_end_; }
+  // Whether `fd` is the open input file itself.
+  bool is_file(int fd) const;
+  const std::string& name() const { return name_; }
 
   void close();
 
@@ -83,6 +91,9 @@ class Input {
   // Next byte without taking it, or -1 at the end of the data.
   int peek();
   bool refill();
+  // Reads more data into buffer_[len_, size_); false at the end of the
+  // data or on a read error (reported; the data ends there).
+  bool read_more();
   // Skips whitespace; false (and failed) when the data ends first.
   bool skip_space();
   // Before a token: a failed or ended reader fails; else skip_space().
@@ -91,7 +102,12 @@ class Input {
   void take_word(std::string& to);
   bool read_int_slow(std::int32_t& value);
 
-  std::FILE* file_;
+  Input(int fd, std::string name, std::size_t buffer_size, bool crlf_lines);
+
+  int fd_;  // -1 when not open or closed
+  std::string name_;
+  bool started_ = false;  // the first refill has looked for the mark
+  bool drained_ = false;  // the end of the data or a read error was met
   // The data, then kSlack bytes of slack. Not filled ahead: a small file
   // touches only the pages it needs.
   std::unique_ptr<char[]> buffer_;

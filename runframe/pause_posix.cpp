@@ -1,10 +1,11 @@
 // The final pause on POSIX hosts, our own: when standard input and
-// standard output are both terminals, a prompt, then one key read in raw
-// mode without echo; the terminal's settings come back afterwards, also
-// when the input ends or a signal ends the program during the wait (the
-// program then dies of that signal, as it would have). A stop during the
-// wait gives the terminal back while stopped; on continuing the wait goes
-// on in raw mode.
+// standard output are both terminals, a prompt (on a line of its own),
+// then one key read in raw mode without echo, and whatever else the
+// terminal holds already (the rest of an arrow key's escape sequence) is
+// discarded, so that it does not reach the next command line; the terminal's settings come back
+// afterwards, also when the input ends or a signal ends the program during the wait (the program
+// then dies of that signal, as it would have). A stop during the wait gives the terminal back while
+// stopped; on continuing the wait goes on in raw mode.
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "runframe/output.hpp"
 #include "runframe/pause.hpp"
 
 namespace {
@@ -19,7 +21,7 @@ namespace {
 termios saved{};  // the settings to give back
 termios raw{};    // the settings of the wait
 
-void write_all(const char* text) {
+void show(const char* text) {
   std::fputs(text, stdout);
   std::fflush(stdout);
 }
@@ -99,15 +101,16 @@ void pausa(const char* /*command*/) {
     // prompt shows.
     const Handlers handlers;
     const bool waiting = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
-    write_all("(press a key to finish) ");
+    show(Output::console_mid_line() ? "\n(press a key to finish) " : "(press a key to finish) ");
     if (waiting) {
-      char key = 0;
-      // One byte, the end of the input or an error ends the wait; a
-      // signal that does not end the program does not.
-      while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+      // A key (all the bytes it sent), the end of the input or an error
+      // ends the wait; a signal that does not end the program does not.
+      char key[64];
+      while (read(STDIN_FILENO, key, sizeof key) < 0 && errno == EINTR) {
       }
+      tcflush(STDIN_FILENO, TCIFLUSH);
       tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     }
   }
-  write_all("\n");
+  show("\n");
 }

@@ -11,6 +11,7 @@
 #include "runframe/memory.hpp"
 #include "runframe/output.hpp"
 #include "runframe/pause.hpp"
+#include "runframe/report.hpp"
 #include "shifts/chain.hpp"
 
 namespace {
@@ -27,9 +28,14 @@ constexpr std::string_view kAbout =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (answered(argc, argv, "quorvel2", kAbout)) return 0;
+  begin_run("quorvel2");
+  if (answered(argc, argv, kAbout)) return exit_status();
   Input in("input3.txt");
-  Output out = Output::result_file();
+  Output out = Output::result_file(in);
+  if (out.is_input_file()) {
+    pausa("PAUSE");
+    return exit_status();
+  }
 
   std::int32_t k = 0;
   std::int32_t n = 0;
@@ -62,5 +68,5 @@ int main(int argc, char** argv) {
   in.close();
   out.close();
   pausa("PAUSE");
-  return 0;
+  return exit_status();
 }

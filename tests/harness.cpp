@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -54,8 +56,9 @@ RunResult run_program(const std::string& name, const std::map<std::string, std::
   }
   if (options.setup) options.setup(dir);
 
-  const Process process = run_process(program_path(name), options.arguments, dir,
-                                      options.timeout_seconds, options.stdin_bytes);
+  const Process process =
+      run_process(program_path(name), options.arguments, dir, options.timeout_seconds,
+                  options.stdin_bytes, options.console);
   RunResult result;
   result.console = process.out;
   result.errors = process.err;
@@ -67,6 +70,9 @@ RunResult run_program(const std::string& name, const std::map<std::string, std::
   if (fs::is_regular_file(output)) result.output = read_file(output);
   for (const auto& entry : fs::directory_iterator(dir)) {
     result.files.push_back(entry.path().filename().string());
+    if (entry.is_regular_file()) {
+      result.contents[entry.path().filename().string()] = read_file(entry.path());
+    }
   }
   std::sort(result.files.begin(), result.files.end());
   if (options.setup) {
@@ -81,6 +87,17 @@ RunResult run_program(const std::string& name, const std::map<std::string, std::
 bool pauses(const std::string& name) {
   return name == "velmora" || name == "velmora2" || name == "velmora3" || name == "quorvel2" ||
          name == "fendaro2";
+}
+
+std::string input_name(const std::string& name) {
+  if (name == "quorvel2") return "input3.txt";
+  if (name == "fendaro2") return "input2.txt";
+  return "input.txt";
+}
+
+std::string failure_line(const std::string& name, const std::string& file,
+                         const std::string& reason) {
+  return host_text(name + ": " + file + ": " + reason + "\n");
 }
 
 std::string host_text(const std::string& text) {
@@ -142,8 +159,14 @@ void expect_run(const std::string& name, const std::map<std::string, std::string
   SCOPED_TRACE(name);
   const RunResult run = run_program(name, files, options);
   EXPECT_FALSE(run.timed_out);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.errors, "");
+  const std::string input = input_name(name);
+  if (files.count(input) == 0) {
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, failure_line(name, input, std::strerror(ENOENT)));
+  } else {
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
+  }
   expect_console(name, run.console, console);
   EXPECT_EQ(run.output, output ? std::optional<std::string>(host_text(*output)) : std::nullopt);
   if (output) {

@@ -16,13 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/process.hpp"
+
 struct RunResult {
-  std::string console;                // standard output, exact bytes
-  std::string errors;                 // standard error, exact bytes
-  std::optional<std::string> output;  // "output.txt", absent if not a file
-  std::vector<std::string> files;     // names left in the directory, sorted
-  int status = -1;                    // exit status, or -1 if killed
-  long peak_kib = 0;                  // peak resident memory
+  std::string console;                          // standard output, exact bytes
+  std::string errors;                           // standard error, exact bytes
+  std::optional<std::string> output;            // "output.txt", absent if not a file
+  std::vector<std::string> files;               // names left in the directory, sorted
+  std::map<std::string, std::string> contents;  // the regular files left, by name
+  int status = -1;                              // exit status, or -1 if killed
+  long peak_kib = 0;                            // peak resident memory
   bool timed_out = false;
 };
 
@@ -34,6 +37,7 @@ struct RunOptions {
   int timeout_seconds = 20;
   std::vector<std::string> arguments;      // after the program's own name
   std::optional<std::string> stdin_bytes;  // else the null device
+  ConsoleKind console = ConsoleKind::captured;
 };
 
 // Path of a built program of the suite.
@@ -54,6 +58,13 @@ std::vector<std::string> expected_files(const std::map<std::string, std::string>
 
 // Whether the program ends with the pause.
 bool pauses(const std::string& name);
+// The file the program reads.
+std::string input_name(const std::string& name);
+
+// The line a run of `name` writes on standard error when `file` fails for
+// `reason` (host_text: the line end as the host writes it).
+std::string failure_line(const std::string& name, const std::string& file,
+                         const std::string& reason);
 
 // Text as the host's text streams write it: "\n" as "\r\n" on Windows.
 std::string host_text(const std::string& text);
@@ -76,11 +87,11 @@ RunResult run_until_prompt(const std::string& name, const std::map<std::string, 
 // processes ask at once).
 std::FILE* scratch_file(const std::string& bytes);
 
-// Runs `name` and checks the whole result: exit status 0, empty standard
-// error, the exact console bytes (see expect_console), the exact
-// "output.txt" bytes as the host's text stream writes them (nullopt:
-// "output.txt" must not be a regular file afterwards) and, when the output
-// is a file, that no other file appeared.
+// Runs `name` and checks the whole result: exit status 0 and empty
+// standard error (when `files` lacks the program's input: status 1 and
+// the one line that says the file is missing), the exact console bytes (see expect_console), the
+// exact "output.txt" bytes as the host's text stream writes them (nullopt: "output.txt" must not be
+// a regular file afterwards) and, when the output is a file, that no other file appeared.
 void expect_run(const std::string& name, const std::map<std::string, std::string>& files,
                 const std::string& console, const std::optional<std::string>& output,
                 const RunOptions& options = {});

@@ -17,12 +17,17 @@ struct Process {
   bool timed_out = false;
 };
 
+// What the program gets as its standard output: a pipe the test reads,
+// or (POSIX hosts only) a device that is always full, or none at all.
+enum class ConsoleKind { captured, full_device, closed };
+
 // Runs `path` with `arguments` in `dir`, standard input the null device
-// or `stdin_bytes`, both output streams captured; killed after
-// `timeout_seconds`.
+// or `stdin_bytes`, standard error captured and standard output as
+// `console` says; killed after `timeout_seconds`.
 Process run_process(const std::string& path, const std::vector<std::string>& arguments,
                     const std::filesystem::path& dir, int timeout_seconds,
-                    const std::optional<std::string>& stdin_bytes);
+                    const std::optional<std::string>& stdin_bytes,
+                    ConsoleKind console = ConsoleKind::captured);
 
 // The file name of the program `name` on this host.
 std::string executable(const std::string& name);

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <stdexcept>
 
@@ -42,7 +43,7 @@ std::filesystem::path make_scratch_dir() {
 
 Process run_process(const std::string& path, const std::vector<std::string>& arguments,
                     const std::filesystem::path& dir, int timeout_seconds,
-                    const std::optional<std::string>& stdin_bytes) {
+                    const std::optional<std::string>& stdin_bytes, ConsoleKind console) {
   ensure_standard_descriptors();
   std::vector<char*> argv{const_cast<char*>(path.c_str())};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -54,13 +55,20 @@ Process run_process(const std::string& path, const std::vector<std::string>& arg
     throw std::runtime_error("pipe failed");
   }
   const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
+    // Only async-signal-safe calls here; any failure ends the child.
     const int in = stdin_bytes ? in_pipe[0] : open("/dev/null", O_RDONLY);
-    dup2(in, STDIN_FILENO);
-    dup2(out_pipe[1], STDOUT_FILENO);
-    dup2(err_pipe[1], STDERR_FILENO);
+    const int out = console == ConsoleKind::full_device ? open("/dev/full", O_WRONLY) : out_pipe[1];
+    if (in < 0 || out < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 ||
+        dup2(err_pipe[1], STDERR_FILENO) < 0) {
+      _exit(125);
+    }
+    if (console == ConsoleKind::closed) close(STDOUT_FILENO);
     close(out_pipe[0]);
+    close(out_pipe[1]);
     close(err_pipe[0]);
+    close(err_pipe[1]);
     if (stdin_bytes) close(in_pipe[1]);
     if (chdir(dir.c_str()) != 0) _exit(126);
     execv(path.c_str(), argv.data());
@@ -108,7 +116,11 @@ Process run_process(const std::string& path, const std::vector<std::string>& arg
   }
   int wait_status = 0;
   rusage usage{};
-  wait4(pid, &wait_status, 0, &usage);
+  pid_t waited;
+  do {
+    waited = wait4(pid, &wait_status, 0, &usage);
+  } while (waited < 0 && errno == EINTR);
+  if (waited != pid) throw std::runtime_error("wait4 failed");
   result.peak_kib = usage.ru_maxrss;
   result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
   return result;

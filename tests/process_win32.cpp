@@ -72,7 +72,8 @@ std::filesystem::path make_scratch_dir() {
 
 Process run_process(const std::string& path, const std::vector<std::string>& arguments,
                     const std::filesystem::path& dir, int timeout_seconds,
-                    const std::optional<std::string>& stdin_bytes) {
+                    const std::optional<std::string>& stdin_bytes, ConsoleKind console) {
+  if (console != ConsoleKind::captured) throw std::runtime_error("only a captured console here");
   std::string command = "\"" + path + "\"";
   for (const std::string& argument : arguments) command += " " + quoted(argument);
 

@@ -1,8 +1,10 @@
 // Hostile input for every program: the regression inputs first, then a
 // few hundred generated inputs a program (seeded, so reproducible). Every
-// run must exit 0, write nothing to standard error, end within the time
-// limit, keep its peak memory in proportion to its input, leave exactly
-// its files, and keep the invariants of its output.
+// run must end within the time limit, keep its peak memory in proportion
+// to its input, leave exactly its files, and keep the invariants of its
+// output. Hostile contents are no failure (exit 0, nothing on standard
+// error); a missing input or an output.txt that cannot be written is (exit
+// 1, one line on standard error for each such file).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -163,8 +165,10 @@ long memory_limit_kib(std::size_t input_bytes) {
 #endif
 }
 
+// `failing`: the files the run must report, in the order it opens them.
 void check_run(const Program& p, const std::map<std::string, std::string>& files,
-               const RunOptions& options, bool output_is_dir, const std::string& what) {
+               const RunOptions& options, const std::vector<std::string>& failing,
+               const std::string& what) {
   std::size_t bytes = 0;
   for (const auto& [name, text] : files) bytes += text.size();
   const RunResult run = run_program(p.name, files, options);
@@ -173,14 +177,20 @@ void check_run(const Program& p, const std::map<std::string, std::string>& files
       testing::PrintToString(files.count(p.input) ? files.at(p.input).substr(0, 200) : kNoFile);
   SCOPED_TRACE(trace);
   ASSERT_FALSE(run.timed_out);
-  ASSERT_EQ(run.status, 0);
-  ASSERT_EQ(run.errors, "");
+  ASSERT_EQ(run.status, failing.empty() ? 0 : 1);
+  std::string errors = run.errors;
+  for (const std::string& file : failing) {
+    const std::string start = std::string(p.name) + ": " + file + ": ";
+    ASSERT_EQ(errors.substr(0, start.size()), start) << run.errors;
+    const std::size_t end = errors.find('\n');
+    ASSERT_NE(end, std::string::npos) << run.errors;
+    errors.erase(0, end + 1);
+  }
+  ASSERT_EQ(errors, "");
   EXPECT_LE(run.peak_kib, memory_limit_kib(bytes));
   EXPECT_EQ(run.files, expected_files(files));
-  if (output_is_dir) {
-    EXPECT_FALSE(run.output.has_value());
-    return;
-  }
+  // An output.txt that failed holds what it held (or is a directory).
+  if (!failing.empty() && failing.back() == "output.txt") return;
   ASSERT_TRUE(run.output.has_value());
   const std::string& out = *run.output;
   const std::string name = p.name;
@@ -271,7 +281,7 @@ TEST_P(Stress, HostileInputs) {
       std::ifstream in(entry.path(), std::ios::binary);
       std::ostringstream text;
       text << in.rdbuf();
-      check_run(p, {{p.input, text.str()}}, {}, false,
+      check_run(p, {{p.input, text.str()}}, {}, {},
                 "regression " + entry.path().filename().string());
       if (HasFatalFailure()) return;
     }
@@ -283,19 +293,20 @@ TEST_P(Stress, HostileInputs) {
   for (int round = 0; round < kRounds; ++round) {
     std::string what;
     std::map<std::string, std::string> files;
+    std::vector<std::string> failing;
     const int kind = round % 10;
     if (kind == 9) {
       what = "missing input file";
+      failing.push_back(p.input);
     } else {
       files[p.input] = hostile(p, rng, kind, what);
     }
     RunOptions run_options = options;
-    bool output_is_dir = false;
     if (round % 17 == 3) {
       what += ", output.txt a directory";
       run_options.prefill_output = false;
       run_options.setup = [](const fs::path& dir) { fs::create_directory(dir / "output.txt"); };
-      output_is_dir = true;
+      failing.push_back("output.txt");
     } else if (round % 17 == 5) {
       if (!read_only_holds()) {
         untested_read_only = true;
@@ -303,8 +314,9 @@ TEST_P(Stress, HostileInputs) {
       }
       what += ", output.txt read-only";
       run_options.setup = [](const fs::path& dir) { make_read_only(dir / "output.txt"); };
+      failing.push_back("output.txt");
     }
-    check_run(p, files, run_options, output_is_dir, what);
+    check_run(p, files, run_options, failing, what);
     if (HasFatalFailure()) return;
   }
   if (untested_read_only) {

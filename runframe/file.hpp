@@ -1,0 +1,47 @@
+// The host's files as the frame uses them: plain descriptors, each call's
+// failure given back with errno set. Reads and writes interrupted by a
+// signal (EINTR) are tried again, and a short write is continued, so
+// neither is ever a failure.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+namespace host {
+
+// Opens `path` for reading, bytes as they are; -1 on failure.
+int open_read(const char* path);
+// Opens `path` for writing as a text file (Windows writes "\n" as
+// "\r\n"), created when missing but not yet emptied; -1 on failure.
+int open_write(const char* path);
+// Empties a regular file open for writing; other kinds (a device, a
+// pipe) have nothing to empty and are left as they are.
+bool empty(int fd);
+// Whether two open descriptors are one file (a link, hard or symbolic,
+// is the file it names).
+bool same_file(int a, int b);
+// Reads at most `size` bytes: how many, 0 at the end of the data, -1 on
+// failure.
+long read(int fd, char* data, std::size_t size);
+// Writes all `size` bytes.
+bool write(int fd, const char* data, std::size_t size);
+bool close(int fd);
+// A descriptor of its own for an already open stream, which is closed
+// (tests hand their scratch files over so); -1 on failure.
+int adopt(std::FILE* file);
+// The descriptor of an open stream, which stays the stream's.
+int descriptor(std::FILE* file);
+
+// Gives each standard descriptor (0, 1, 2) that the program was started
+// without the null device, so that a file opened later never takes its
+// number and a result never lands in the wrong file.
+void hold_standard_descriptors();
+// Standard output: 1, or -1 when the program was started with it closed
+// (every write then fails as a write to a closed descriptor does).
+int standard_output();
+
+// The host's text for an errno value.
+std::string error_text(int error);
+
+}  // namespace host

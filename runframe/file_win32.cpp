@@ -1,0 +1,87 @@
+// Files on Windows: the C runtime's descriptors (_open, _read, _write),
+// text mode for what the programs write, so "\n" goes out as "\r\n".
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "runframe/file.hpp"
+
+namespace host {
+
+int open_read(const char* path) {
+  return ::_open(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+}
+
+int open_write(const char* path) {
+  return ::_open(path, _O_WRONLY | _O_CREAT | _O_TEXT | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+}
+
+bool empty(int fd) {
+  const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+  if (GetFileType(handle) != FILE_TYPE_DISK) return true;
+  return ::_chsize(fd, 0) == 0;
+}
+
+bool same_file(int a, int b) {
+  BY_HANDLE_FILE_INFORMATION ia{};
+  BY_HANDLE_FILE_INFORMATION ib{};
+  return GetFileInformationByHandle(reinterpret_cast<HANDLE>(::_get_osfhandle(a)), &ia) &&
+         GetFileInformationByHandle(reinterpret_cast<HANDLE>(::_get_osfhandle(b)), &ib) &&
+         ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+         ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+}
+
+long read(int fd, char* data, std::size_t size) {
+  const unsigned chunk = size > INT_MAX ? INT_MAX : static_cast<unsigned>(size);
+  return ::_read(fd, data, chunk);
+}
+
+bool write(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const unsigned chunk = size > INT_MAX / 2 ? INT_MAX / 2 : static_cast<unsigned>(size);
+    const int n = ::_write(fd, data, chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool close(int fd) {
+  return ::_close(fd) == 0;
+}
+
+int adopt(std::FILE* file) {
+  if (file == nullptr) return -1;
+  const int fd = ::_dup(::_fileno(file));
+  std::fclose(file);
+  return fd;
+}
+
+int descriptor(std::FILE* file) {
+  return file == nullptr ? -1 : ::_fileno(file);
+}
+
+void hold_standard_descriptors() {}
+
+int standard_output() {
+  return 1;
+}
+
+std::string error_text(int error) {
+  return std::strerror(error);
+}
+
+}  // namespace host
