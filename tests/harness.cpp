@@ -32,6 +32,16 @@ void write_file(const fs::path& path, const std::string& bytes) {
 
 }  // namespace
 
+const std::vector<std::string>& suite_programs() {
+  static const std::vector<std::string> programs = [] {
+    std::vector<std::string> names;
+    std::istringstream list(SUITE_PROGRAMS);
+    for (std::string name; std::getline(list, name, ',');) names.push_back(name);
+    return names;
+  }();
+  return programs;
+}
+
 std::string program_path(const std::string& name) {
   return std::string(SUITE_PROGRAM_DIR) + "/" + executable(name);
 }

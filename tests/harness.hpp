@@ -40,6 +40,9 @@ struct RunOptions {
   ConsoleKind console = ConsoleKind::captured;
 };
 
+// The programs of the suite, as the build lists them.
+const std::vector<std::string>& suite_programs();
+
 // Path of a built program of the suite.
 std::string program_path(const std::string& name);
 

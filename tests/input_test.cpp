@@ -7,6 +7,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/harness.hpp"
 
@@ -36,6 +37,54 @@ TEST(Input, EmptyInputFailsAtTheEnd) {
   EXPECT_EQ(value, 7);
   EXPECT_TRUE(in.failed());
   EXPECT_TRUE(in.at_end());
+}
+
+// The byte order mark (EF BB BF) is skipped at the very start of the file
+// only, and only whole: at every buffer size from the smallest, so that
+// the mark itself crosses a refill.
+TEST(Input, ByteOrderMarkOnlyAtTheStart) {
+  const struct {
+    const char* what;
+    std::string data;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"mark, then words",
+       "\xEF\xBB\xBF"
+       "ab cd",
+       {"ab", "cd"}},
+      {"mark alone", "\xEF\xBB\xBF", {}},
+      {"mark, then whitespace", "\xEF\xBB\xBF \n x", {"x"}},
+      {"two marks",
+       "\xEF\xBB\xBF\xEF\xBB\xBF"
+       "7",
+       {"\xEF\xBB\xBF"
+        "7"}},
+      {"part of a mark",
+       "\xEF\xBB"
+       "7",
+       {"\xEF\xBB"
+        "7"}},
+      {"two bytes of it, alone", "\xEF\xBB", {"\xEF\xBB"}},
+      {"a mark later", "a \xEF\xBB\xBF", {"a", "\xEF\xBB\xBF"}},
+      {"no mark", "q", {"q"}},
+  };
+  for (const auto& c : cases) {
+    for (const std::size_t buffer :
+         {std::size_t{1}, Input::kMinBuffer, std::size_t{4}, std::size_t{1} << 20}) {
+      SCOPED_TRACE(std::string(c.what) + ", buffer " + std::to_string(buffer));
+      Input in(file_with(c.data), buffer);
+      std::vector<std::string> words;
+      for (std::string w; in.read(w);) words.push_back(w);
+      EXPECT_EQ(words, c.words);
+    }
+  }
+  // A mark before an integer: the integer is read.
+  Input in(
+      file_with("\xEF\xBB\xBF"
+                "-12"));
+  std::int32_t value = 0;
+  EXPECT_TRUE(in.read(value));
+  EXPECT_EQ(value, -12);
 }
 
 TEST(Input, OneByte) {

@@ -1,0 +1,238 @@
+// Runs that cannot use a file, end to end with real files: each says so in
+// one line on standard error, "PROGRAM: FILE: REASON", does everything
+// else a run does (the console text, output.txt as far as it can be
+// written), exits 1 and never changes its input. Where the failing file is
+// one the program writes nothing to, the run is a clean one.
+// Also: a byte order mark at the start of the input changes no result.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include "tests/harness.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool writes_file(const std::string& name) {
+  return name != "quorvel2" && name != "fendaro2";
+}
+
+bool writes_console(const std::string& name) {
+  return name.starts_with("velmora") || name == "quorvel2" || name == "fendaro2";
+}
+
+// What the program gives when its input cannot be read at all.
+std::string failed_console(const std::string& name) {
+  if (name == "velmora" || name == "velmora3") return "\n\n\t";
+  if (name == "velmora2") return " \n";
+  if (name == "quorvel2" || name == "fendaro2") return "0";
+  return "";
+}
+std::string failed_output(const std::string& name) {
+  return name == "fendaro" ? "0" : "";
+}
+
+std::string example_input(const std::string& name) {
+  std::ifstream in(std::string(SUITE_EXAMPLES_DIR) + "/" + name + "/" + input_name(name),
+                   std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool is_root() {
+#ifdef _WIN32
+  return true;  // wine writes a read-only file all the same
+#else
+  return geteuid() == 0;
+#endif
+}
+
+constexpr bool kPosix =
+#ifdef _WIN32
+    false;
+#else
+    true;
+#endif
+
+enum class Fails { input, result, console };
+// What the console and output.txt then hold.
+enum class Bytes { clean, failed_stream, none };
+
+struct Case {
+  const char* what;
+  bool posix_only;
+  bool needs_non_root;
+  bool input_present;  // else `setup` makes what stands in its place
+  std::function<void(const fs::path& dir, const std::string& input)> setup;
+  ConsoleKind console;
+  Fails fails;
+  // The reason, by the program: its input's name may be in it.
+  std::function<std::string(const std::string& input)> reason;
+  Bytes console_bytes;
+  Bytes output_bytes;  // none: output.txt is not checked (not a regular file, or unchanged junk)
+  // Whether the file fails only when the program writes to it (a full
+  // device takes an open and no bytes), else whenever it is opened.
+  bool fails_when_written = false;
+};
+
+std::function<std::string(const std::string&)> error(int e) {
+  return [e](const std::string&) { return std::string(std::strerror(e)); };
+}
+
+void replace_output(const fs::path& dir) {
+  fs::remove(dir / "output.txt");
+}
+
+const Case kCases[] = {
+    {"output.txt on a full disk", true, false, true,
+     [](const fs::path& dir, const std::string&) {
+       replace_output(dir);
+       fs::create_symlink("/dev/full", dir / "output.txt");
+     },
+     ConsoleKind::captured, Fails::result, error(ENOSPC), Bytes::clean, Bytes::none, true},
+    {"output.txt a directory", false, false, true,
+     [](const fs::path& dir, const std::string&) {
+       replace_output(dir);
+       fs::create_directory(dir / "output.txt");
+     },
+     ConsoleKind::captured, Fails::result, error(kPosix ? EISDIR : EACCES), Bytes::clean,
+     Bytes::none},
+    {"read-only output.txt", true, true, true,
+     [](const fs::path& dir, const std::string&) {
+       fs::permissions(dir / "output.txt", fs::perms::owner_read);
+     },
+     ConsoleKind::captured, Fails::result, error(EACCES), Bytes::clean, Bytes::none},
+    {"input a directory", false, false, false,
+     [](const fs::path& dir, const std::string& input) { fs::create_directory(dir / input); },
+     ConsoleKind::captured, Fails::input, error(kPosix ? EISDIR : EACCES), Bytes::failed_stream,
+     Bytes::failed_stream},
+    {"missing input", false, false, false, [](const fs::path&, const std::string&) {},
+     ConsoleKind::captured, Fails::input, error(ENOENT), Bytes::failed_stream,
+     Bytes::failed_stream},
+    {"output.txt a symbolic link to the input", true, false, true,
+     [](const fs::path& dir, const std::string& input) {
+       replace_output(dir);
+       fs::create_symlink(input, dir / "output.txt");
+     },
+     ConsoleKind::captured, Fails::result,
+     [](const std::string& input) {
+       return "is " + input + " itself: nothing was read, computed or written";
+     },
+     Bytes::none, Bytes::none},
+    {"output.txt a hard link to the input", true, false, true,
+     [](const fs::path& dir, const std::string& input) {
+       replace_output(dir);
+       fs::create_hard_link(dir / input, dir / "output.txt");
+     },
+     ConsoleKind::captured, Fails::result,
+     [](const std::string& input) {
+       return "is " + input + " itself: nothing was read, computed or written";
+     },
+     Bytes::none, Bytes::none},
+    {"standard output closed", true, false, true, [](const fs::path&, const std::string&) {},
+     ConsoleKind::closed, Fails::console, error(EBADF), Bytes::none, Bytes::clean, true},
+    {"standard output a full device", true, false, true, [](const fs::path&, const std::string&) {},
+     ConsoleKind::full_device, Fails::console, error(ENOSPC), Bytes::none, Bytes::clean, true},
+};
+
+class Failures : public testing::TestWithParam<std::string> {};
+
+TEST_P(Failures, AreReportedAndChangeNoInput) {
+  const std::string name = GetParam();
+  const std::string input = input_name(name);
+  const std::string example = example_input(name);
+  ASSERT_FALSE(example.empty());
+  const RunResult clean = run_until_prompt(name, {{input, example}}, "");
+  ASSERT_EQ(clean.status, 0);
+  ASSERT_EQ(clean.errors, "");
+  ASSERT_TRUE(clean.output.has_value());
+
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    if ((c.posix_only && !kPosix) || (c.needs_non_root && is_root())) continue;
+    std::map<std::string, std::string> files;
+    if (c.input_present) files[input] = example;
+    RunOptions options;
+    options.setup = [&](const fs::path& dir) { c.setup(dir, input); };
+    options.console = c.console;
+    const RunResult run = run_until_prompt(name, files, failed_console(name), options);
+
+    const bool written = c.fails == Fails::result    ? writes_file(name)
+                         : c.fails == Fails::console ? writes_console(name)
+                                                     : true;
+    const bool reaches = !c.fails_when_written || written;
+    const std::string file = c.fails == Fails::input    ? input
+                             : c.fails == Fails::result ? std::string("output.txt")
+                                                        : std::string("standard output");
+    if (reaches) {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.errors, failure_line(name, file, c.reason(input)));
+    } else {
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.errors, "");
+    }
+    if (c.input_present) {
+      ASSERT_EQ(run.contents.count(input), 1u);
+      EXPECT_EQ(run.contents.at(input), example) << "the input changed";
+    }
+    if (c.console == ConsoleKind::captured) {
+      switch (c.console_bytes) {
+        case Bytes::clean:
+          EXPECT_EQ(run.console, clean.console);
+          break;
+        case Bytes::failed_stream:
+          expect_console(name, run.console, failed_console(name));
+          break;
+        case Bytes::none:
+          // Nothing is written but, where the program pauses, the prompt.
+          expect_console(name, run.console, "");
+          break;
+      }
+    }
+    if (c.output_bytes == Bytes::clean) {
+      EXPECT_EQ(run.output, clean.output);
+    }
+    if (c.output_bytes == Bytes::failed_stream) {
+      EXPECT_EQ(run.output, host_text(failed_output(name)));
+    }
+  }
+}
+
+// A byte order mark at the start of the input (as editors on Windows save
+// one) is skipped; the same bytes anywhere else are data.
+TEST_P(Failures, ByteOrderMarkAtTheStartIsSkipped) {
+  const std::string name = GetParam();
+  const std::string input = input_name(name);
+  const std::string example = example_input(name);
+  const RunResult clean = run_until_prompt(name, {{input, example}}, "");
+  const RunResult marked = run_until_prompt(name, {{input, "\xEF\xBB\xBF" + example}}, "");
+  EXPECT_EQ(marked.status, 0);
+  EXPECT_EQ(marked.errors, "");
+  EXPECT_EQ(marked.console, clean.console);
+  EXPECT_EQ(marked.output, clean.output);
+  if (name == "fendaro") {
+    // Twice: the second mark is a token that is not a number.
+    const RunResult twice = run_program(name, {{input, "\xEF\xBB\xBF\xEF\xBB\xBF" + example}});
+    EXPECT_EQ(twice.status, 0);
+    EXPECT_EQ(twice.output, "0");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPrograms, Failures, testing::ValuesIn(suite_programs()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                           return info.param;
+                         });
+
+}  // namespace
