@@ -38,7 +38,8 @@ namespace {
     GTEST_SKIP() << "needs a POSIX pseudo-terminal"; \
   }
 NEEDS_A_TERMINAL(WaitsForOneKeyAfterTheConsoleText)
-NEEDS_A_TERMINAL(EndOfInputEndsTheWait)
+NEEDS_A_TERMINAL(EndOfFileKeyEndsTheWaitAsAnyKey)
+NEEDS_A_TERMINAL(RestOfAnEscapeSequenceIsDiscarded)
 NEEDS_A_TERMINAL(InterruptRestoresTheTerminal)
 NEEDS_A_TERMINAL(TerminationRestoresTheTerminal)
 NEEDS_A_TERMINAL(StopAndContinueKeepWaiting)
@@ -74,11 +75,13 @@ TEST(Pause, CommandProcessorPausesAfterTheConsoleText) {
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -88,27 +91,44 @@ namespace {
 struct PtyRun {
   pid_t pid = -1;
   int master = -1;
+  int slave = -1;  // kept open here only when asked (as a shell keeps it)
   fs::path dir;
 };
 
+// Signals the child, never anything else: kill() with a pid of 0 or less
+// would reach a process group or every process.
+void signal_child(pid_t pid, int signal) {
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(kill(pid, signal), 0);
+}
+
 // Starts `name` in a fresh directory holding `input_name` with `input`.
 // Its standard output is the pseudo-terminal; standard input too unless
-// `stdin_null`.
+// `stdin_null`. Every call is checked: a failed one fails the test.
 PtyRun start(const std::string& name, const std::string& input_name, const std::string& input,
-             bool stdin_null) {
+             bool stdin_null, bool keep_slave = false) {
   char pattern[] = "/tmp/suite-pty-XXXXXX";
   PtyRun run;
-  run.dir = mkdtemp(pattern);
+  if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+  run.dir = pattern;
   std::ofstream(run.dir / input_name) << input;
   const std::string path = program_path(name);
-  run.pid = forkpty(&run.master, nullptr, nullptr, nullptr);
+  if (openpty(&run.master, &run.slave, nullptr, nullptr, nullptr) != 0) {
+    throw std::runtime_error("openpty failed");
+  }
+  run.pid = fork();
+  if (run.pid < 0) throw std::runtime_error("fork failed");
   if (run.pid == 0) {
-    if (stdin_null) {
-      freopen("/dev/null", "r", stdin);
-    }
+    close(run.master);
+    if (login_tty(run.slave) != 0) _exit(125);
+    if (stdin_null && freopen("/dev/null", "r", stdin) == nullptr) _exit(125);
     if (chdir(run.dir.c_str()) != 0) _exit(126);
     execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
     _exit(127);
+  }
+  if (!keep_slave) {
+    close(run.slave);
+    run.slave = -1;
   }
   return run;
 }
@@ -140,13 +160,16 @@ int wait_exit(pid_t pid, int timeout_ms) {
     if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
+  if (pid > 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
   return -1;
 }
 
 void finish(PtyRun& run) {
   close(run.master);
+  if (run.slave >= 0) close(run.slave);
   fs::remove_all(run.dir);
 }
 
@@ -160,6 +183,13 @@ TEST(Pause, WaitsForOneKeyAfterTheConsoleText) {
         run.master, [&](const std::string& t) { return t.size() > console.size() + 3; }, 5000);
     ASSERT_GT(shown.size(), console.size());
     EXPECT_EQ(shown.substr(0, console.size()), console);
+    // The prompt starts a line of its own.
+    if (console.back() == '\n') {
+      EXPECT_NE(shown[console.size()], '\r') << shown;
+    } else {
+      EXPECT_EQ(shown.substr(console.size(), 2), "\r\n") << shown;
+      EXPECT_NE(shown[console.size() + 2], '\r') << shown;
+    }
     // Still waiting.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     int status = 0;
@@ -180,7 +210,9 @@ TEST(Pause, WaitsForOneKeyAfterTheConsoleText) {
   }
 }
 
-TEST(Pause, EndOfInputEndsTheWait) {
+// In raw mode the end-of-file key is a byte like any other: it ends the
+// wait as a key does.
+TEST(Pause, EndOfFileKeyEndsTheWaitAsAnyKey) {
   PtyRun run = start("velmora", "input.txt", "1 a", false);
   read_screen(
       run.master, [](const std::string& t) { return t.size() > 8; }, 5000);
@@ -188,6 +220,26 @@ TEST(Pause, EndOfInputEndsTheWait) {
   tcgetattr(run.master, &mode);
   ASSERT_EQ(write(run.master, &mode.c_cc[VEOF], 1), 1);
   EXPECT_EQ(wait_exit(run.pid, 5000), 0);
+  finish(run);
+}
+
+// A key that sends several bytes (Down: ESC [ B) ends the wait, and what
+// is left of it does not stay for the next program that reads the
+// terminal (here the test, as a shell would).
+TEST(Pause, RestOfAnEscapeSequenceIsDiscarded) {
+  PtyRun run = start("quorvel2", "input3.txt", "10 2 0 3 4 9", false, true);
+  read_screen(
+      run.master, [](const std::string& t) { return t.find("key") != std::string::npos; }, 5000);
+  ASSERT_EQ(write(run.master, "\x1b[B", 3), 3);
+  EXPECT_EQ(wait_exit(run.pid, 5000), 0);
+  termios mode{};
+  ASSERT_EQ(tcgetattr(run.slave, &mode), 0);
+  mode.c_lflag &= static_cast<tcflag_t>(~ICANON);
+  mode.c_cc[VMIN] = 0;
+  mode.c_cc[VTIME] = 0;
+  ASSERT_EQ(tcsetattr(run.slave, TCSANOW, &mode), 0);
+  char left[16];
+  EXPECT_EQ(read(run.slave, left, sizeof left), 0) << "bytes of the key were left";
   finish(run);
 }
 
@@ -199,8 +251,10 @@ int wait_status(pid_t pid, int timeout_ms) {
     if (waitpid(pid, &status, WNOHANG) == pid) return status;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
+  if (pid > 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
   return -1;
 }
 
@@ -236,7 +290,7 @@ TEST(Pause, TerminationRestoresTheTerminal) {
     read_screen(
         run.master, [](const std::string& t) { return t.find("key") != std::string::npos; }, 5000);
     ASSERT_EQ(line_mode(run.master), 0u);
-    kill(run.pid, signal);
+    signal_child(run.pid, signal);
     const int status = wait_status(run.pid, 5000);
     ASSERT_NE(status, -1);
     EXPECT_TRUE(WIFSIGNALED(status));
@@ -255,12 +309,12 @@ TEST(Pause, StopAndContinueKeepWaiting) {
   read_screen(
       run.master, [](const std::string& t) { return t.find("key") != std::string::npos; }, 5000);
   ASSERT_EQ(line_mode(run.master), 0u);
-  kill(run.pid, SIGTSTP);
-  kill(run.pid, SIGSTOP);
+  signal_child(run.pid, SIGTSTP);
+  signal_child(run.pid, SIGSTOP);
   int status = 0;
   ASSERT_EQ(waitpid(run.pid, &status, WUNTRACED), run.pid);
   ASSERT_TRUE(WIFSTOPPED(status));
-  kill(run.pid, SIGCONT);
+  signal_child(run.pid, SIGCONT);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(line_mode(run.master), 0u);
   EXPECT_EQ(waitpid(run.pid, &status, WNOHANG), 0);  // still waiting
