@@ -1,9 +1,15 @@
 #include "cipher/cipher.hpp"
 
+#if defined(__x86_64__)
 #include <immintrin.h>
+#elif defined(__aarch64__)
+#include <arm_neon.h>
+#endif
 
 #include <span>
 #include <string_view>
+
+#include "runframe/cpu.hpp"
 
 // Defined in this order, so constructed in this order: the strings, then
 // the lengths taken from them, then the table built from both.
@@ -56,7 +62,7 @@ std::string criptariga(std::string riga) {
 
 namespace {
 
-// For the AVX2 path: the high nibbles whose 16 byte values the table
+// For the vector paths: the high nibbles whose 16 byte values the table
 // changes, and for each the difference to add, by low nibble.
 struct NibbleDeltas {
   int count = 0;
@@ -82,13 +88,16 @@ const NibbleDeltas deltas = build_deltas();
 
 }  // namespace
 
-void cifra_portable(const char* in, char* out, std::size_t n) {
+void encipher_portable(const char* in, char* out, std::size_t n) {
   const unsigned char* t = tabella.data();
   for (std::size_t i = 0; i < n; ++i)
     out[i] = static_cast<char>(t[static_cast<unsigned char>(in[i])]);
 }
 
-__attribute__((target("avx2"))) void cifra_avx2(const char* in, char* out, std::size_t n) {
+namespace {
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void encipher_avx2(const char* in, char* out, std::size_t n) {
   const __m256i low_nibble = _mm256_set1_epi8(0x0f);
   __m256i high[16];
   __m256i delta[16];
@@ -109,26 +118,58 @@ __attribute__((target("avx2"))) void cifra_avx2(const char* in, char* out, std::
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_add_epi8(v, add));
   }
-  cifra_portable(in + i, out + i, n - i);
+  encipher_portable(in + i, out + i, n - i);
 }
+#endif
 
-bool avx2_available() {
-  return __builtin_cpu_supports("avx2");
-}
-
-void cifra(const char* in, char* out, std::size_t n) {
-  static const bool avx2 = avx2_available();
-  if (avx2) {
-    cifra_avx2(in, out, n);
-  } else {
-    cifra_portable(in, out, n);
+#if defined(__aarch64__)
+void encipher_neon(const char* in, char* out, std::size_t n) {
+  uint8x16_t high[16];
+  uint8x16_t delta[16];
+  for (int k = 0; k < deltas.count; ++k) {
+    high[k] = vdupq_n_u8(deltas.high[k]);
+    delta[k] = vld1q_u8(deltas.delta[k]);
   }
+  const uint8x16_t low_nibble = vdupq_n_u8(0x0f);
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const uint8x16_t v = vld1q_u8(reinterpret_cast<const std::uint8_t*>(in + i));
+    const uint8x16_t lo = vandq_u8(v, low_nibble);
+    const uint8x16_t hi = vshrq_n_u8(v, 4);
+    uint8x16_t add = vdupq_n_u8(0);
+    for (int k = 0; k < deltas.count; ++k) {
+      add = vorrq_u8(add, vandq_u8(vceqq_u8(hi, high[k]), vqtbl1q_u8(delta[k], lo)));
+    }
+    vst1q_u8(reinterpret_cast<std::uint8_t*>(out + i), vaddq_u8(v, add));
+  }
+  encipher_portable(in + i, out + i, n - i);
+}
+#endif
+
+}  // namespace
+
+CipherPass encipher_vector() {
+#if defined(__x86_64__)
+  return cpu::has_avx2() ? encipher_avx2 : nullptr;
+#elif defined(__aarch64__)
+  return encipher_neon;
+#else
+  return nullptr;
+#endif
 }
 
-void cifra_resto(Input& in, Output& out) {
+void encipher(const char* in, char* out, std::size_t n) {
+  static const CipherPass pass = [] {
+    const CipherPass vector = encipher_vector();
+    return vector != nullptr ? vector : encipher_portable;
+  }();
+  pass(in, out, n);
+}
+
+void encipher_rest(Input& in, Output& out) {
   if (!in.good()) return;
   for (std::span<char> span = in.read_span(); !span.empty(); span = in.read_span()) {
-    cifra(span.data(), span.data(), span.size());
+    encipher(span.data(), span.data(), span.size());
     out.put(std::string_view(span.data(), span.size()));
   }
   out.put('\n');

@@ -8,15 +8,16 @@
 //
 // The rule is applied once to each of the 256 byte values when the program
 // starts (a five-step scan per byte, in alphabet order); enciphering a line
-// is then one table look-up per byte. `cifra` does the same to a whole
-// buffer: with AVX2 (chosen at run time), 32 bytes at a time, each byte
-// adding the table's difference for its value, found by one 16-entry
-// shuffle per high nibble that the table changes; otherwise the table
-// loop.
+// is then one table look-up per byte. `encipher` does the same to a whole
+// buffer with a vector path where there is one (AVX2 on x86-64, chosen at
+// run time, 32 bytes at a time; NEON on every aarch64, 16 at a time): each
+// byte adds the table's difference for its value, found by one 16-entry
+// nibble look-up per high nibble that the table changes; otherwise, and
+// for the tail, the table loop.
 // Cost: O(length) per line or buffer, a 256-byte table.
 // Checked by tests/cipher_test.cpp: a literal five-step scan kept in the
 // test against the table for every byte value and on random lines, and
-// both paths of `cifra` against the table on every byte at every offset;
+// both paths of `encipher` against the table on every byte at every offset;
 // fuzz/cipher_fuzz.cpp feeds both paths and the scan the same bytes.
 #pragma once
 
@@ -44,11 +45,12 @@ extern const std::array<unsigned char, 256> tabella;
 std::string criptariga(std::string riga);
 
 // Enciphers in[0, n) into out[0, n) (the two may be the same buffer).
-void cifra(const char* in, char* out, std::size_t n);
-// The two paths `cifra` chooses between.
-void cifra_portable(const char* in, char* out, std::size_t n);
-void cifra_avx2(const char* in, char* out, std::size_t n);  // only where avx2_available()
-bool avx2_available();
+void encipher(const char* in, char* out, std::size_t n);
+// The two paths `encipher` chooses between: the table loop, and the
+// vector path of this processor (nullptr where it has none).
+using CipherPass = void (*)(const char* in, char* out, std::size_t n);
+void encipher_portable(const char* in, char* out, std::size_t n);
+CipherPass encipher_vector();
 
 // The line loop of drostane, after its first integer has been read from
 // `in`: every line (starting with the rest of the integer's own line) is
@@ -57,4 +59,4 @@ bool avx2_available();
 // is the rest of the data, enciphered, and one line break, whatever the
 // data ends with; nothing when the integer ended the data or the reading
 // had failed. The bytes go through whole buffers, not lines.
-void cifra_resto(Input& in, Output& out);
+void encipher_rest(Input& in, Output& out);

@@ -6,7 +6,7 @@
 // file yields one more empty line, written too. When the input fails
 // before its end (no file, a first token that is not a 32-bit integer),
 // nothing is written.
-// The lines are read and written whole buffers at a time (cifra_resto).
+// The lines are read and written whole buffers at a time (encipher_rest).
 // Cost: O(input) time; memory: two buffers.
 #include <cstdint>
 #include <string_view>
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
 
   std::int32_t N = 0;
   in.read(N);
-  cifra_resto(in, out);
+  encipher_rest(in, out);
 
   in.close();
   out.close();

@@ -17,11 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string bytes(reinterpret_cast<const char*>(data) + offset, size - offset);
   const std::string expected = literal_cipher(bytes);
   std::string out(bytes.size(), '?');
-  cifra_portable(bytes.data(), out.data(), bytes.size());
+  encipher_portable(bytes.data(), out.data(), bytes.size());
   SAME(out, expected);
-  if (avx2_available()) {
+  if (const CipherPass vector = encipher_vector()) {
     std::string vec(bytes.size(), '?');
-    cifra_avx2(bytes.data(), vec.data(), bytes.size());
+    vector(bytes.data(), vec.data(), bytes.size());
     SAME(vec, expected);
   }
 
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Output result(file);
     std::int32_t N = 0;
     in.read(N);
-    cifra_resto(in, result);
+    encipher_rest(in, result);
     result.flush();
     std::rewind(file);
     std::string whole;

@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::istringstream ref(text);
   const auto expected = literal_sweep(ref);
-  for (const SweepPath path : {SweepPath::portable, SweepPath::avx2}) {
-    if (path == SweepPath::avx2 && !__builtin_cpu_supports("avx2")) continue;
+  for (const SweepPath path : {SweepPath::portable, SweepPath::vector}) {
+    if (path == SweepPath::vector && !sweep_vector_available()) continue;
     Input in(open_bytes(data, size), 1 << 10);
     SAME(sweep_map(in, path), expected);
   }

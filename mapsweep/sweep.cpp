@@ -1,11 +1,15 @@
 #include "mapsweep/sweep.hpp"
 
+#if defined(__x86_64__)
 #include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
+
+#include "runframe/cpu.hpp"
 
 namespace {
 
@@ -40,6 +44,7 @@ std::int32_t from_left(std::int32_t here, std::int32_t left) {
   return std::min(here, left + 1 + penalty);
 }
 
+#if defined(__x86_64__)
 // For each pattern of open cells among eight (bit l: cell l open), what
 // the vector pass adds to an offer before it takes the minimum: the
 // offer's own step when it may be taken, plus kBlocked when it may not
@@ -116,6 +121,7 @@ __attribute__((target("avx2"))) void sweep_cells_avx2(const std::int32_t* up, st
     here[j] = before = from_left(cells[j - 1] == '*' ? from_above(up, j) : kBlocked, before);
   }
 }
+#endif
 
 // The same, one cell at a time: first the offers from above for the
 // cells the row's text holds, then the offers from the left. The start
@@ -130,9 +136,8 @@ void sweep_cells(std::int64_t i, const std::int32_t* up, std::int32_t* here,
   for (std::size_t j = 1; j <= width; ++j) here[j] = left = from_left(here[j], left);
 }
 
-bool use_avx2(SweepPath path) {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  return path == SweepPath::avx2 || (path == SweepPath::best && avx2);
+bool use_vector(SweepPath path) {
+  return path != SweepPath::portable && sweep_vector_available();
 }
 
 // Computes row `i` from `text` into `cur`, given the row above in `prev`.
@@ -145,11 +150,16 @@ void sweep_row(std::int64_t i, const std::string& text, std::size_t n, const Row
   std::int32_t* here = cur.value.data();
   const unsigned char* cells = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t from_text = std::min(width, text.size());
-  if (i > 1 && use_avx2(path)) {
+#if defined(__x86_64__)
+  if (i > 1 && use_vector(path)) {
     sweep_cells_avx2(up, here, cells, 1, from_text + 1);
   } else {
     sweep_cells(i, up, here, cells, width, from_text);
   }
+#else
+  (void)path;
+  sweep_cells(i, up, here, cells, width, from_text);
+#endif
   // Columns the buffer held from an earlier, wider row are blocked now.
   std::fill(here + width + 1, here + std::max(width, cur.width) + 1, kBlocked);
   cur.width = width;
@@ -160,6 +170,14 @@ std::int32_t outside(std::int32_t v) {
 }
 
 }  // namespace
+
+bool sweep_vector_available() {
+#if defined(__x86_64__)
+  return cpu::has_avx2();
+#else
+  return false;
+#endif
+}
 
 std::optional<std::int32_t> sweep_map(Input& in, SweepPath path) {
   std::int32_t N = 0;

@@ -18,7 +18,8 @@
 // above the corner, inside the open run that ends at column N, the corner
 // is max(m, N - k) steps away.
 //
-// The vector pass (AVX2, chosen at run time) takes eight cells at a time:
+// The vector pass (AVX2 on x86-64, chosen at run time; other processors
+// have the portable pass alone) takes eight cells at a time:
 // their offers from above, then the offers from the left as a running
 // minimum along the open runs in three steps of 1, 2 and 4 cells, and the
 // offer carried in from the cell before; which offers count is looked up
@@ -37,8 +38,10 @@
 
 inline constexpr std::int32_t kUnreached = 200000;
 
-// Which row pass runs: the vector one (AVX2, chosen when the processor has
-// it) or the portable one; tests name one.
-enum class SweepPath { best, portable, avx2 };
+// Which row pass runs: the vector one where the processor has it, or the
+// portable one; tests name one (`vector` where the processor lacks it
+// runs the portable pass: tests ask sweep_vector_available() first).
+enum class SweepPath { best, portable, vector };
+bool sweep_vector_available();
 
 std::optional<std::int32_t> sweep_map(Input& in, SweepPath path = SweepPath::best);

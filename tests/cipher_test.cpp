@@ -94,14 +94,14 @@ TEST(Cipher, CyclesGiveTheLineBack) {
 }
 
 // What drostane writes for `data`, read through a `buffer`-byte reader
-// with the given line-end rule: its first integer, then cifra_resto.
+// with the given line-end rule: its first integer, then encipher_rest.
 std::string cipher_rest(const std::string& data, std::size_t buffer, bool crlf) {
   std::FILE* out_file = scratch_file("");
   Input in(scratch_file(data), buffer, crlf);
   Output out(out_file);
   std::int32_t N = 0;
   in.read(N);
-  cifra_resto(in, out);
+  encipher_rest(in, out);
   out.flush();
   std::rewind(out_file);
   std::string written;
@@ -125,17 +125,17 @@ TEST(Cipher, BufferPathsMatchLiteralScan) {
                                      std::size_t{32}, std::size_t{33}, all.size() - offset}) {
       SCOPED_TRACE(testing::Message() << "offset " << offset << " length " << length);
       std::string out(length, '?');
-      cifra_portable(all.data() + offset, out.data(), length);
+      encipher_portable(all.data() + offset, out.data(), length);
       EXPECT_EQ(out, expected.substr(offset, length));
-      if (avx2_available()) {
+      if (const CipherPass vector = encipher_vector()) {
         std::string vec(length, '?');
-        cifra_avx2(all.data() + offset, vec.data(), length);
+        vector(all.data() + offset, vec.data(), length);
         EXPECT_EQ(vec, expected.substr(offset, length));
       }
     }
   }
   std::string in_place = all;
-  cifra(in_place.data(), in_place.data(), in_place.size());
+  encipher(in_place.data(), in_place.data(), in_place.size());
   EXPECT_EQ(in_place, expected);
 }
 

@@ -46,6 +46,14 @@ std::string program_path(const std::string& name) {
   return std::string(SUITE_PROGRAM_DIR) + "/" + executable(name);
 }
 
+std::vector<std::string> program_command(const std::string& name) {
+#ifdef SUITE_EMULATOR
+  return {SUITE_EMULATOR, program_path(name)};
+#else
+  return {program_path(name)};
+#endif
+}
+
 std::map<std::string, std::string> input_file(const std::string& name, const std::string& bytes) {
   if (bytes == kNoFile) return {};
   return {{name, bytes}};
@@ -65,10 +73,12 @@ RunResult run_program(const std::string& name, const std::map<std::string, std::
     write_file(dir / "output.txt", "junk that must not survive the run\n");
   }
   if (options.setup) options.setup(dir);
+  const std::vector<std::string> command = program_command(name);
+  std::vector<std::string> arguments(command.begin() + 1, command.end());
+  arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
 
-  const Process process =
-      run_process(program_path(name), options.arguments, dir, options.timeout_seconds,
-                  options.stdin_bytes, options.console);
+  const Process process = run_process(command.front(), arguments, dir, options.timeout_seconds,
+                                      options.stdin_bytes, options.console);
   RunResult result;
   result.console = process.out;
   result.errors = process.err;

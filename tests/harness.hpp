@@ -45,6 +45,9 @@ const std::vector<std::string>& suite_programs();
 
 // Path of a built program of the suite.
 std::string program_path(const std::string& name);
+// The command that starts it: the path, after the emulator where a cross
+// build for another POSIX host needs one.
+std::vector<std::string> program_command(const std::string& name);
 
 RunResult run_program(const std::string& name, const std::map<std::string, std::string>& files,
                       const RunOptions& options = {});

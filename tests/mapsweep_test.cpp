@@ -37,8 +37,8 @@ constexpr std::uint32_t kSample = 1;
 void expect_literal(const std::string& text) {
   const auto expected = literal(text);
   ASSERT_EQ(fast(text, SweepPath::portable), expected) << "portable pass\n" << text;
-  if (__builtin_cpu_supports("avx2")) {
-    ASSERT_EQ(fast(text, SweepPath::avx2), expected) << "vector pass\n" << text;
+  if (sweep_vector_available()) {
+    ASSERT_EQ(fast(text, SweepPath::vector), expected) << "vector pass\n" << text;
   }
 }
 

@@ -112,7 +112,10 @@ PtyRun start(const std::string& name, const std::string& input_name, const std::
   if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
   run.dir = pattern;
   std::ofstream(run.dir / input_name) << input;
-  const std::string path = program_path(name);
+  const std::vector<std::string> command = program_command(name);
+  std::vector<char*> argv;
+  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
   if (openpty(&run.master, &run.slave, nullptr, nullptr, nullptr) != 0) {
     throw std::runtime_error("openpty failed");
   }
@@ -123,7 +126,7 @@ PtyRun start(const std::string& name, const std::string& input_name, const std::
     if (login_tty(run.slave) != 0) _exit(125);
     if (stdin_null && freopen("/dev/null", "r", stdin) == nullptr) _exit(125);
     if (chdir(run.dir.c_str()) != 0) _exit(126);
-    execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    execv(argv[0], argv.data());
     _exit(127);
   }
   if (!keep_slave) {
