@@ -21,9 +21,13 @@ bool answered(int argc, char** argv, std::string_view about) {
         "file. Arguments other than these are ignored:\n"
         "  -h, --help     show this text and exit\n"
         "      --version  show the version and exit\n\n"
+#ifdef _WIN32
+        "More: README.md, beside the programs.\n");
+#else
         "More: man ");
     console.put(name);
     console.put(", or README.md of the puzzle suite.\n");
+#endif
   } else {
     return false;
   }

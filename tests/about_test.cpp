@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -51,9 +53,28 @@ TEST_P(About, HelpAndVersionTouchNoFile) {
       EXPECT_EQ(run.console.rfind(host_text("Usage: " + name + "\n"), 0), 0u) << run.console;
       EXPECT_NE(run.console.find(input), std::string::npos) << "names its input file";
       EXPECT_NE(run.console.find("output.txt"), std::string::npos);
-      EXPECT_NE(run.console.find("man " + name), std::string::npos);
+      // Where to read more: the manual page, or on Windows the README.
+      EXPECT_NE(run.console.find(host::kCrlfLines ? "README.md" : "man " + name),
+                std::string::npos);
+      if (host::kCrlfLines) {
+        EXPECT_EQ(run.console.find("man "), std::string::npos);
+      }
     }
   }
+#ifndef _WIN32
+  // An answer that cannot be written is a failure like any other.
+  for (const ConsoleKind console : {ConsoleKind::full_device, ConsoleKind::closed}) {
+    RunOptions options;
+    options.arguments = {"--help"};
+    options.console = console;
+    const RunResult run = run_program(name, files, options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors,
+              failure_line(name, "standard output",
+                           std::strerror(console == ConsoleKind::closed ? EBADF : ENOSPC)));
+    EXPECT_EQ(run.output, "junk that must not survive the run\n");
+  }
+#endif
   // Nothing there, nothing made.
   RunOptions bare;
   bare.prefill_output = false;
@@ -73,9 +94,11 @@ TEST_P(About, OtherArgumentsAreIgnored) {
     const RunResult run = run_program(name, files, options);
     EXPECT_EQ(run.status, 0);
     if (host::kCrlfLines && pauses(name)) {
-      // What follows the console text is the command processor's.
-      const std::size_t text = std::min(run.console.size(), plain.console.size());
-      EXPECT_EQ(run.console.substr(0, text), plain.console.substr(0, text));
+      // What follows the console text is the command processor's; the
+      // text itself (the plain run's up to its prompt) must be there.
+      const std::string text = plain.console.substr(0, plain.console.find("\r\n", 3));
+      ASSERT_FALSE(text.empty());
+      EXPECT_EQ(run.console.substr(0, text.size()), text);
     } else {
       EXPECT_EQ(run.console, plain.console);
     }
