@@ -138,6 +138,29 @@ TEST(Aggiornagriglia, BothBuildsAgreeWithFrontToBackSearch) {
   }
 }
 
+// The number table is sized from the first 4096 cars; when those repeat
+// and later cars are new, it grows on the way, many times. Every car must
+// still be found, its front copy first.
+TEST(Aggiornagriglia, TableGrowsPastTheSampledCars) {
+  Slots cars(4096, 7);
+  for (int i = 0; i < 6000; ++i) cars.push_back(1000 + (i * 7919) % 6000);  // distinct
+  cars.push_back(7);
+  std::mt19937 rng(4096);
+  Slots overtakes(20000);
+  for (auto& c : overtakes) c = rng() % 4 == 0 ? 7 : 1000 + static_cast<std::int32_t>(rng() % 6000);
+
+  fendaro::N = static_cast<std::int32_t>(cars.size());
+  fendaro::griglia.assign(cars.begin(), cars.end());
+  fendaro::indicizza();
+  Slots full = cars;
+  for (const std::int32_t car : overtakes) {
+    fendaro::sorpasso(car);
+    literal_overtake(full, 0, car);
+  }
+  fendaro::completa();
+  EXPECT_EQ(fendaro::stato(), full);
+}
+
 TEST(Aggiornagriglia, ManyOvertakesOnALargeGrid) {
   // 200000 cars, the last one overtaking all the way to first place.
   const int count = 200000;

@@ -78,13 +78,14 @@ RunResult run_program(const std::string& name, const std::map<std::string, std::
   arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
 
   const Process process = run_process(command.front(), arguments, dir, options.timeout_seconds,
-                                      options.stdin_bytes, options.console);
+                                      options.stdin_bytes, options.console, options.key_delay_ms);
   RunResult result;
   result.console = process.out;
   result.errors = process.err;
   result.status = process.status;
   result.peak_kib = process.peak_kib;
   result.timed_out = process.timed_out;
+  result.running_at_key = process.running_at_key;
 
   const fs::path output = dir / "output.txt";
   if (fs::is_regular_file(output)) result.output = read_file(output);

@@ -27,6 +27,7 @@ struct RunResult {
   int status = -1;                              // exit status, or -1 if killed
   long peak_kib = 0;                            // peak resident memory
   bool timed_out = false;
+  bool running_at_key = false;  // see RunOptions::key_delay_ms
 };
 
 struct RunOptions {
@@ -38,6 +39,7 @@ struct RunOptions {
   std::vector<std::string> arguments;      // after the program's own name
   std::optional<std::string> stdin_bytes;  // else the null device
   ConsoleKind console = ConsoleKind::captured;
+  int key_delay_ms = -1;  // >= 0: stdin_bytes go in only after this delay
 };
 
 // The programs of the suite, as the build lists them.

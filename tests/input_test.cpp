@@ -200,19 +200,34 @@ TEST(Input, LastLineWithoutLineFeed) {
 }
 
 // Random data and random reads, against std::istream (which differs only
-// in what a failed read stores), with buffers small enough that tokens
-// cross refills.
+// in what a failed read stores): with buffers small enough that tokens
+// cross refills, and with buffers that hold the whole data, where words
+// are scanned 16 bytes at a time and integers on the fast path (so both
+// meet every whitespace byte, and integers just outside 32 bits, inside
+// the data).
 TEST(Input, AgreesWithStandardStreamOnRandomData) {
-  const std::string alphabet("0123456789+- \n\t\r\va\0\xff", 20);
+  const std::string alphabet("0123456789+- \n\t\r\v\fa\0\xff", 21);
+  const char* const edges[] = {"-4294967289", "4294967303", "-2147483649", "2147483648",
+                               "-2147483648", "2147483647", "99999999999"};
   std::mt19937 rng(12345);
-  for (int round = 0; round < 4000; ++round) {
+  for (int round = 0; round < 6000; ++round) {
     std::string data;
     const int length = static_cast<int>(rng() % 40);
     for (int i = 0; i < length; ++i) {
-      data += (rng() % 8 == 0) ? std::string(12, '9')
-                               : std::string(1, alphabet[rng() % alphabet.size()]);
+      const unsigned piece = rng() % 16;
+      if (piece == 0) {
+        data += std::string(12, '9');
+      } else if (piece == 1) {
+        data += edges[rng() % std::size(edges)];
+      } else if (piece == 2) {
+        data += std::string(15 + rng() % 20, 'w');  // a word past the vector width
+      } else {
+        data += alphabet[rng() % alphabet.size()];
+      }
     }
-    const std::size_t buffer = 1 + rng() % 7;
+    const std::size_t buffer = round % 3 == 0   ? std::size_t{1} << 20
+                               : round % 3 == 1 ? 16 + rng() % 48
+                                                : 1 + rng() % 7;
     // Either rule for line ends: with "\r\n" lines one '\r' before a '\n'
     // belongs to the line end, as a text stream of such a host reads it.
     const bool crlf = round % 2 == 1;

@@ -47,20 +47,31 @@ NEEDS_A_TERMINAL(NoWaitWhenStandardInputIsNotATerminal)
 NEEDS_A_TERMINAL(ProgramsWithoutPauseDoNotWait)
 
 // The console text first, then the command processor's prompt (in the
-// host's words); the program ends at the end of its input, or at a key.
+// host's words); the program ends at the end of its input, or at a key,
+// and while the key has not come it waits.
 TEST(Pause, CommandProcessorPausesAfterTheConsoleText) {
   for (const Pausing& p : kPausing) {
     for (const bool key : {false, true}) {
-      SCOPED_TRACE(std::string(p.program) + (key ? ", a key" : ", no input"));
+      SCOPED_TRACE(std::string(p.program) + (key ? ", a key later" : ", no input"));
       RunOptions options;
       options.timeout_seconds = 30;
-      if (key) options.stdin_bytes = "x\r\n";
-      const RunResult run = run_until_prompt(p.program, {{p.input_name, p.input}}, "", options);
+      if (key) {
+        options.stdin_bytes = "x\r\n";
+        options.key_delay_ms = 1500;
+      }
+      const std::string console = p.console;
+      RunResult run = run_until_prompt(p.program, {{p.input_name, p.input}}, "", options);
+      if (key && !run.running_at_key) {
+        // wine's command processor did not start now and then: once more.
+        run = run_program(p.program, {{p.input_name, p.input}}, options);
+      }
       EXPECT_FALSE(run.timed_out);
       EXPECT_EQ(run.status, 0);
-      const std::string console = p.console;
       EXPECT_EQ(run.console.substr(0, console.size()), console);
       EXPECT_GT(run.console.size(), console.size()) << "no prompt";
+      if (key) {
+        EXPECT_TRUE(run.running_at_key) << "it did not wait for the key";
+      }
     }
   }
 }

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "tests/process.hpp"
 
@@ -43,7 +44,8 @@ std::filesystem::path make_scratch_dir() {
 
 Process run_process(const std::string& path, const std::vector<std::string>& arguments,
                     const std::filesystem::path& dir, int timeout_seconds,
-                    const std::optional<std::string>& stdin_bytes, ConsoleKind console) {
+                    const std::optional<std::string>& stdin_bytes, ConsoleKind console,
+                    int key_delay_ms) {
   ensure_standard_descriptors();
   std::vector<char*> argv{const_cast<char*>(path.c_str())};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -76,14 +78,22 @@ Process run_process(const std::string& path, const std::vector<std::string>& arg
   }
   close(out_pipe[1]);
   close(err_pipe[1]);
+  Process result;
   if (stdin_bytes) {
     close(in_pipe[0]);
+    if (key_delay_ms >= 0) {
+      // The output pipes hold what the program writes meanwhile.
+      std::this_thread::sleep_for(std::chrono::milliseconds(key_delay_ms));
+      siginfo_t info{};
+      result.running_at_key =
+          waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+          info.si_pid == 0;
+    }
     // Small inputs only: what a pipe holds without a reader.
     (void)!write(in_pipe[1], stdin_bytes->data(), stdin_bytes->size());
     close(in_pipe[1]);
   }
 
-  Process result;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};

@@ -72,7 +72,8 @@ std::filesystem::path make_scratch_dir() {
 
 Process run_process(const std::string& path, const std::vector<std::string>& arguments,
                     const std::filesystem::path& dir, int timeout_seconds,
-                    const std::optional<std::string>& stdin_bytes, ConsoleKind console) {
+                    const std::optional<std::string>& stdin_bytes, ConsoleKind console,
+                    int key_delay_ms) {
   if (console != ConsoleKind::captured) throw std::runtime_error("only a captured console here");
   std::string command = "\"" + path + "\"";
   for (const std::string& argument : arguments) command += " " + quoted(argument);
@@ -117,6 +118,10 @@ Process run_process(const std::string& path, const std::vector<std::string>& arg
   std::thread out_reader(drain, out_read.h, std::ref(result.out));
   std::thread err_reader(drain, err_read.h, std::ref(result.err));
   if (stdin_bytes) {
+    if (key_delay_ms >= 0) {
+      Sleep(static_cast<DWORD>(key_delay_ms));
+      result.running_at_key = WaitForSingleObject(process.h, 0) == WAIT_TIMEOUT;
+    }
     DWORD written = 0;
     WriteFile(in_parent.h, stdin_bytes->data(), static_cast<DWORD>(stdin_bytes->size()), &written,
               nullptr);

@@ -47,7 +47,32 @@ TEST(Catena, ExtremeValues) {
   EXPECT_EQ(catena(max, Ints{0, 0}, Ints{0, max}), 1);          // the end + 1 needs 64 bits
 }
 
-// A long chain taken back to front: every round is one tree query.
+// From 65,536 shifts the rising index sorts the starts by a radix sort
+// on their 32 bits, sign first: negative starts that cover position 0
+// must come before every positive one.
+TEST(Catena, LongTablesTakeTheRadixSort) {
+  std::mt19937 rng(65536);
+  for (int round = 0; round < 6; ++round) {
+    const int n = (1 << 16) + static_cast<int>(rng() % 5000);
+    std::vector<std::int32_t> inizio(1, 0);
+    std::vector<std::int32_t> fine(1, 0);
+    for (int j = 0; j < n; ++j) {
+      // Ends at or past the start: the position only grows.
+      const auto start = static_cast<std::int32_t>(rng() % 4000) - 2500;
+      inizio.push_back(start);
+      fine.push_back(start + static_cast<std::int32_t>(rng() % 60));
+    }
+    const auto k = static_cast<std::int32_t>(rng() % 1500);
+    const std::int64_t expected = literal_chain(k, inizio, fine);
+    for (const int scan_rounds : {0, 8}) {
+      EXPECT_EQ(catena(k, inizio, fine, scan_rounds), expected)
+          << "round " << round << " scan_rounds " << scan_rounds;
+    }
+  }
+}
+
+// A long chain taken back to front: after the scanned rounds, every round
+// is one look-up in the rising index.
 TEST(Catena, LongChainInReverseFileOrder) {
   const int n = 200000;
   std::vector<std::int32_t> inizio(1, 0);
