@@ -1,8 +1,14 @@
-// velmora2: decodes the message of "input.txt" with the digit-count test;
-// prints the message and " \n", writes the message alone to
-// "output.txt", then pauses with "PAUSE".
+// velmora2: decodes the message of "input.txt" with the digit-count test
+// (seanagramma3); prints the message and " \n", writes the message alone
+// to "output.txt", then pauses with "PAUSE".
+#include <string_view>
+
 #include "decoder/decode.hpp"
 #include "runframe/about.hpp"
+#include "runframe/input.hpp"
+#include "runframe/memory.hpp"
+#include "runframe/output.hpp"
+#include "runframe/pause.hpp"
 #include "runframe/report.hpp"
 
 namespace {
@@ -16,10 +22,28 @@ constexpr std::string_view kAbout =
     "Writes  the message, then a blank and a line break, to the console, and\n"
     "        the message alone to output.txt (created or emptied).\n"
     "Then it waits for a key press (on Windows the command processor's PAUSE).\n";
-}
+}  // namespace
 
 int main(int argc, char** argv) {
   begin_run("velmora2");
   if (answered(argc, argv, kAbout)) return exit_status();
-  return run_decoder(digit_key, " \n", "PAUSE");
+  Input in("input.txt");
+  Output out = Output::result_file(in);
+  if (out.is_input_file()) {
+    pausa("PAUSE");
+    return exit_status();
+  }
+
+  const BigVector<char> stringaout = decode_input(in, AnagramKey::digits);
+  const std::string_view message(stringaout.data(), stringaout.size());
+  Output console = Output::console();
+  console.put(message);
+  console.put(" \n");
+  console.flush();
+  out.put(message);
+
+  in.close();
+  out.close();
+  pausa("PAUSE");
+  return exit_status();
 }

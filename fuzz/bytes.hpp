@@ -7,10 +7,21 @@
 #include <cstdlib>
 #include <string>
 
-// A read-only stream over the bytes (they must outlive it).
+// A file holding the bytes, open at its start. A real file, not a memory
+// stream: the reader reads its descriptor.
 inline std::FILE* open_bytes(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return std::fopen("/dev/null", "rb");
-  return fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
+  std::FILE* file = std::tmpfile();
+  if (file == nullptr) std::abort();
+  if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
+  std::rewind(file);
+  return file;
+}
+
+// The data as a reference stream reads it: a byte order mark (EF BB BF)
+// at the very start of a file is not part of it.
+inline std::string without_mark(std::string text) {
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+  return text;
 }
 
 // Aborts, with what differed, when the fast path and its reference part.

@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       whole.append(chunk, got);
     }
     SAME(whole,
-         literal_drostane(std::string(reinterpret_cast<const char*>(data) + 1, size - 1), crlf));
+         literal_drostane(
+             without_mark(std::string(reinterpret_cast<const char*>(data) + 1, size - 1)), crlf));
   }
   return 0;
 }

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "decoder/anagram.hpp"
 #include "decoder/decode.hpp"
 #include "fuzz/bytes.hpp"
+#include "runframe/input.hpp"
+#include "tests/literal_anagram.hpp"
 #include "tests/literal_decode.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -32,8 +33,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::vector<std::string> full = words;
   full.resize(words.size() + static_cast<std::size_t>(missing));
-  SAME(decode(words, missing, sorted_key), literal_decode(full, velmora::seanagramma));
-  SAME(decode(words, missing, sorted_key), literal_decode(full, velmora3::seanagramma));
-  SAME(decode(words, missing, digit_key), literal_decode(full, velmora2::seanagramma3));
+  SAME(decode_words(words, missing, AnagramKey::sorted),
+       literal_decode(full, velmora::seanagramma));
+  SAME(decode_words(words, missing, AnagramKey::sorted),
+       literal_decode(full, velmora3::seanagramma));
+  SAME(decode_words(words, missing, AnagramKey::digits),
+       literal_decode(full, velmora2::seanagramma3));
+  // Through the reader, as the programs decode: the count, the words, and
+  // a buffer small enough that words cross its refills.
+  std::string text = std::to_string(words.size() + static_cast<std::size_t>(missing));
+  for (const std::string& w : words) text += " " + w;
+  for (const AnagramKey key : {AnagramKey::sorted, AnagramKey::digits}) {
+    Input reader(open_bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                 3 + data[0] % 13);
+    const BigVector<char> message = decode_input(reader, key);
+    SAME(std::string(message.begin(), message.end()), decode_words(words, missing, key));
+  }
   return 0;
 }

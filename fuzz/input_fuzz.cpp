@@ -3,7 +3,8 @@
 // nothing. The first byte sets the buffer size (small, so tokens cross
 // refills) and the line-end rule (top bit: one '\r' before '\n' belongs
 // to the line end, as a "\r\n" host's text stream reads it), the next six
-// a sequence of sixteen reads; the rest is the data.
+// a sequence of sixteen reads; the rest is the data (a byte order mark at
+// its start is not data).
 #include <cstdint>
 #include <iterator>
 #include <sstream>
@@ -22,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t length = size - 7;
 
   Input in(open_bytes(text, length), buffer, crlf);
-  std::istringstream ref(std::string(reinterpret_cast<const char*>(text), length));
+  std::istringstream ref(without_mark(std::string(reinterpret_cast<const char*>(text), length)));
   for (int op = 0; op < 16; ++op, ops >>= 3) {
     switch (ops % 6) {
       case 0: {

@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "decoder/anagram.hpp"
 #include "decoder/decode.hpp"
+#include "runframe/input.hpp"
 #include "tests/harness.hpp"
+#include "tests/literal_anagram.hpp"
 #include "tests/literal_decode.hpp"
 
 namespace {
@@ -109,15 +110,15 @@ struct Build {
   AnagramKey key;
 };
 
-const Build kBuilds[] = {{"velmora", velmora::seanagramma, sorted_key},
-                         {"velmora2", velmora2::seanagramma3, digit_key},
-                         {"velmora3", velmora3::seanagramma, sorted_key}};
+const Build kBuilds[] = {{"velmora", velmora::seanagramma, AnagramKey::sorted},
+                         {"velmora2", velmora2::seanagramma3, AnagramKey::digits},
+                         {"velmora3", velmora3::seanagramma, AnagramKey::sorted}};
 
 void check_against_literal(const std::vector<std::string>& words, std::int64_t missing) {
   std::vector<std::string> full = words;
   full.resize(words.size() + static_cast<std::size_t>(missing));
   for (const Build& build : kBuilds) {
-    ASSERT_EQ(decode(words, missing, build.key), literal_decode(full, build.test))
+    ASSERT_EQ(decode_words(words, missing, build.key), literal_decode(full, build.test))
         << build.name << " words=" << testing::PrintToString(words) << " missing=" << missing;
   }
 }
@@ -162,8 +163,8 @@ TEST(Decode, ClassesWithAndWithoutAPackedKeyStayApart) {
   const std::vector<std::string> words = {ones64 + "a", "b" + ones64, ones63 + "c", "d" + ones63,
                                           "abcdefghi",  "ihgfedcba",  "abcdefgh",   "hgfedcba"};
   check_against_literal(words, 0);
-  EXPECT_EQ(decode(words, 0, digit_key), "1111dfde");
-  EXPECT_EQ(decode(words, 0, sorted_key), "1b1dbhbg");
+  EXPECT_EQ(decode_words(words, 0, AnagramKey::digits), "1111dfde");
+  EXPECT_EQ(decode_words(words, 0, AnagramKey::sorted), "1b1dbhbg");
 }
 
 TEST(Decode, BuildsAgreeOnDigitOnlyWords) {
@@ -174,8 +175,8 @@ TEST(Decode, BuildsAgreeOnDigitOnlyWords) {
       w.resize(1 + rng() % 4);
       for (auto& c : w) c = static_cast<char>('0' + rng() % 3);
     }
-    const std::string sorted = decode(words, 0, sorted_key);
-    EXPECT_EQ(decode(words, 0, digit_key), sorted);
+    const std::string sorted = decode_words(words, 0, AnagramKey::sorted);
+    EXPECT_EQ(decode_words(words, 0, AnagramKey::digits), sorted);
     EXPECT_EQ(literal_decode(words, velmora::seanagramma), sorted);
   }
 }
@@ -183,8 +184,8 @@ TEST(Decode, BuildsAgreeOnDigitOnlyWords) {
 TEST(Decode, HugeMissingTailIsCountedNotStored) {
   // Two billion missing empty words: in velmora2 every word without
   // digits passes with each of them, so its count runs past its end.
-  EXPECT_EQ(decode({"ab", "12"}, 1999999998, digit_key), "1");
-  EXPECT_EQ(decode({"ab", "12"}, 1999999998, sorted_key), "a1");
+  EXPECT_EQ(decode_words({"ab", "12"}, 1999999998, AnagramKey::digits), "1");
+  EXPECT_EQ(decode_words({"ab", "12"}, 1999999998, AnagramKey::sorted), "a1");
 }
 
 // The packed keys, word by word, against their definitions: the word's
@@ -306,8 +307,36 @@ TEST(Decode, LongListsAcrossStorageBlocks) {
     words.push_back(std::move(w));
     if (words.size() == 1000) words.push_back(std::string((std::size_t{3} << 20) + 5, '1'));
   }
-  EXPECT_EQ(decode(words, 0, sorted_key), counted_decode(words, false));
-  EXPECT_EQ(decode(words, 0, digit_key), counted_decode(words, true));
+  EXPECT_EQ(decode_words(words, 0, AnagramKey::sorted), counted_decode(words, false));
+  EXPECT_EQ(decode_words(words, 0, AnagramKey::digits), counted_decode(words, true));
+}
+
+// The programs decode what the reader hands them, words in its buffer or
+// (across a refill) in its own copy: the same message as the list itself,
+// with buffers from a few bytes (every word crosses refills) to the
+// programs' own, and the words' lengths around the packed and long-length
+// limits.
+TEST(Decode, ThroughTheReaderAcrossRefills) {
+  std::mt19937 rng(1 << 20);
+  const std::size_t lengths[] = {1, 2, 7, 8, 9, 15, 16, 17, 63, 64, 254, 255, 256, 300};
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::string> words(rng() % 40);
+    for (std::string& w : words) {
+      w.assign(rng() % 3 == 0 ? lengths[rng() % std::size(lengths)] : 1 + rng() % 6, ' ');
+      for (char& c : w) c = "12ab\xff"[rng() % 5];
+    }
+    const std::size_t declared = words.size() + (round % 4 == 0 ? rng() % 3 : 0);
+    std::string text = std::to_string(declared);
+    for (const std::string& w : words) text += (rng() % 2 ? " " : "\r\n\t") + w;
+    const std::size_t buffer = round % 3 == 0 ? std::size_t{1} << 20 : 3 + rng() % 40;
+    for (const AnagramKey key : {AnagramKey::sorted, AnagramKey::digits}) {
+      Input in(scratch_file(text), buffer);
+      const BigVector<char> message = decode_input(in, key);
+      ASSERT_EQ(std::string(message.begin(), message.end()),
+                decode_words(words, static_cast<std::int64_t>(declared - words.size()), key))
+          << "buffer " << buffer << " text " << testing::PrintToString(text.substr(0, 300));
+    }
+  }
 }
 
 // End to end: console text, output.txt, for each build.
