@@ -1,4 +1,4 @@
-// The map sweep as first described (full table, one pass), as a program
+// The literal map sweep (the rule written out: full table, one pass), as a program
 // reading "input.txt" and writing "output.txt" through file streams: the
 // baseline kelvaris is measured against.
 #include <fstream>

@@ -52,10 +52,10 @@ std::array<unsigned char, 256> build_table() {
 
 }  // namespace
 
-const std::array<unsigned char, 256> tabella = build_table();
+const std::array<unsigned char, 256> cipher_table = build_table();
 
 std::string criptariga(std::string riga) {
-  const unsigned char* t = tabella.data();
+  const unsigned char* t = cipher_table.data();
   for (char& c : riga) c = static_cast<char>(t[static_cast<unsigned char>(c)]);
   return riga;
 }
@@ -76,7 +76,8 @@ NibbleDeltas build_deltas() {
     bool changes = false;
     for (int l = 0; l < 16; ++l) {
       const int b = h * 16 + l;
-      d.delta[d.count][l] = static_cast<unsigned char>(tabella[static_cast<std::size_t>(b)] - b);
+      d.delta[d.count][l] =
+          static_cast<unsigned char>(cipher_table[static_cast<std::size_t>(b)] - b);
       changes = changes || d.delta[d.count][l] != 0;
     }
     if (changes) d.high[d.count++] = static_cast<unsigned char>(h);
@@ -89,7 +90,7 @@ const NibbleDeltas deltas = build_deltas();
 }  // namespace
 
 void encipher_portable(const char* in, char* out, std::size_t n) {
-  const unsigned char* t = tabella.data();
+  const unsigned char* t = cipher_table.data();
   for (std::size_t i = 0; i < n; ++i)
     out[i] = static_cast<char>(t[static_cast<unsigned char>(in[i])]);
 }

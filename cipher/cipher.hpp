@@ -39,7 +39,7 @@ extern const std::int32_t nv;     // length of vmaius, bounds both vowel alphabe
 extern const std::int32_t nn;     // length of numeri
 
 // Replacement of every byte value.
-extern const std::array<unsigned char, 256> tabella;
+extern const std::array<unsigned char, 256> cipher_table;
 
 // The enciphered copy of `riga`, same length.
 std::string criptariga(std::string riga);

@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
   Input in("input.txt");
   Output out = Output::result_file(in);
   if (out.is_input_file()) {
-    pausa("pause");
+    final_pause("pause");
     return exit_status();
   }
 
@@ -44,6 +44,6 @@ int main(int argc, char** argv) {
 
   in.close();
   out.close();
-  pausa("pause");
+  final_pause("pause");
   return exit_status();
 }

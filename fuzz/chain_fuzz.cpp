@@ -26,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fine.push_back(b);
   }
   const std::int64_t expected = literal_chain(k, inizio, fine);
-  for (const int scan_rounds : {0, 1, 8}) SAME(catena(k, inizio, fine, scan_rounds), expected);
+  for (const int scan_rounds : {0, 1, 8})
+    SAME(chain_length(k, inizio, fine, scan_rounds), expected);
   return 0;
 }

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const bool queued : {false, true}) {
     fendaro::N = count;
     fendaro::griglia.assign(cars.begin(), cars.end());
-    fendaro::indicizza();
+    fendaro::index_grid();
     std::vector<std::int32_t> full1 = cars;
     full1.resize(static_cast<std::size_t>(std::max(count, 0)), 0);
 
@@ -45,12 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fendaro2::griglia.insert(fendaro2::griglia.end(), cars.begin(), cars.end());
     std::vector<std::int32_t> full2(fendaro2::griglia.begin(), fendaro2::griglia.end());
     full2.resize(static_cast<std::size_t>(std::max(count, 0)) + 1, 0);
-    fendaro2::indicizza();
+    fendaro2::index_grid();
 
     for (const std::int32_t c : overtakes) {
       if (queued) {
-        fendaro::sorpasso(c);
-        fendaro2::sorpasso(c);
+        fendaro::queue_overtake(c);
+        fendaro2::queue_overtake(c);
       } else {
         fendaro::aggiornagriglia(c);
         fendaro2::aggiornagriglia(c);
@@ -58,12 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       literal_overtake(full1, 0, c);
       literal_overtake(full2, 1, c);
     }
-    fendaro::completa();
-    fendaro2::completa();
-    SAME(same_grid(fendaro::stato(), full1), true);
-    SAME(same_grid(fendaro2::stato(), full2), true);
-    SAME(fendaro::primo(), full1.empty() ? 0 : full1[0]);
-    SAME(fendaro2::primo(), full2.size() > 1 ? full2[1] : 0);
+    fendaro::apply_queued();
+    fendaro2::apply_queued();
+    SAME(same_grid(fendaro::stored_slots(), full1), true);
+    SAME(same_grid(fendaro2::stored_slots(), full2), true);
+    SAME(fendaro::leader(), full1.empty() ? 0 : full1[0]);
+    SAME(fendaro2::leader(), full2.size() > 1 ? full2[1] : 0);
   }
   return 0;
 }

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Input in(open_bytes(text, length), buffer, crlf);
   std::istringstream ref(without_mark(std::string(reinterpret_cast<const char*>(text), length)));
   for (int op = 0; op < 16; ++op, ops >>= 3) {
-    switch (ops % 6) {
+    switch (ops % 4) {
       case 0: {
         std::int32_t mine = -77;
         std::int32_t theirs = 0;
@@ -52,23 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         volatile char past = 0;
         for (std::size_t i = 0; ok && i < Input::kSlack; ++i)
           past = past ^ mine.data()[mine.size() + i];
-        break;
-      }
-      case 3: {
-        std::string mine = "pre";
-        std::string theirs;
-        const bool ok = in.append_word(mine);
-        SAME(ok, static_cast<bool>(ref >> theirs));
-        SAME(mine, "pre" + (ok ? theirs : std::string()));
-        break;
-      }
-      case 4: {
-        std::string mine;
-        std::string theirs;
-        const bool ok = in.read_line(mine);
-        SAME(ok, static_cast<bool>(std::getline(ref, theirs)));
-        if (crlf && !ref.eof() && !theirs.empty() && theirs.back() == '\r') theirs.pop_back();
-        SAME(mine, theirs);
         break;
       }
       default: {

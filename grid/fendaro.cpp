@@ -37,14 +37,14 @@ int main(int argc, char** argv) {
   in.read(M);
   std::int32_t macchina = 0;
   for (std::int32_t i = 0; i < N && in.read(macchina); ++i) griglia.push_back(macchina);
-  fendaro::indicizza();
+  fendaro::index_grid();
   for (std::int32_t i = 0; i < M && in.read(macchina); ++i) {
     std::int32_t scartato = 0;
     in.read(scartato);
-    fendaro::sorpasso(macchina);
+    fendaro::queue_overtake(macchina);
   }
-  fendaro::completa();
-  out.put_int(fendaro::primo());
+  fendaro::apply_queued();
+  out.put_int(fendaro::leader());
 
   in.close();
   out.close();

@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   Input in("input2.txt");
   Output out = Output::result_file(in);
   if (out.is_input_file()) {
-    pausa("PAUSE");
+    final_pause("PAUSE");
     return exit_status();
   }
 
@@ -43,19 +43,19 @@ int main(int argc, char** argv) {
   in.read(m);
   std::int32_t macchina = 0;
   for (std::int64_t i = 1; i <= n && in.read(macchina); ++i) griglia.push_back(macchina);
-  fendaro2::indicizza();
+  fendaro2::index_grid();
   for (std::int32_t i = 0; i < m && in.read(macchina); ++i) {
     std::int32_t scartato = 0;
     in.read(scartato);
-    fendaro2::sorpasso(macchina);
+    fendaro2::queue_overtake(macchina);
   }
-  fendaro2::completa();
+  fendaro2::apply_queued();
   Output console = Output::console();
-  console.put_int(fendaro2::primo());
+  console.put_int(fendaro2::leader());
   console.flush();
 
   in.close();
   out.close();
-  pausa("PAUSE");
+  final_pause("PAUSE");
   return exit_status();
 }

@@ -65,10 +65,10 @@ class FirstCopy {
     return i;
   }
   void grow() {
-    BigVector<Entry> old(2 * entries_.size(), Entry{0, kNone});
-    std::swap(old, entries_);
+    BigVector<Entry> before(2 * entries_.size(), Entry{0, kNone});
+    std::swap(before, entries_);
     --shift_;
-    for (const Entry& e : old) {
+    for (const Entry& e : before) {
       if (e.value != kNone) entries_[probe(e.car)] = e;
     }
   }
@@ -95,7 +95,7 @@ class Grid {
  public:
   explicit Grid(std::int64_t first) : first_(first) {}
 
-  void index(BigVector<std::int32_t>& cars) {
+  void index_grid(BigVector<std::int32_t>& cars) {
     const std::size_t stored = cars.size();
     slots_.assign(stored, Slot{0, 0});
     // Number the distinct cars, car 0 among them whatever the grid holds.
@@ -131,7 +131,7 @@ class Grid {
   }
 
   // One overtake by `car` among the slots first_ .. last-1.
-  void overtake(std::int32_t car, std::int64_t last) {
+  void aggiornagriglia(std::int32_t car, std::int64_t last) {
     std::int64_t p = front(car);
     if (p < 0 || p >= last) {
       // Car 0 stands in every unstored slot: the first of them is its
@@ -154,27 +154,27 @@ class Grid {
   // The overtake queue: each overtake is fetched ahead in four steps
   // (table entry, its first copy's slot, the slot ahead, that slot's copy),
   // then applied in order.
-  void queue(std::int32_t car, std::int64_t last) {
+  void queue_overtake(std::int32_t car, std::int64_t last) {
     const std::size_t t = queued_++;
     ring_[t % kRing] = car;
     table_.prefetch(car);
     if (t >= kStep) hint(ring_[(t - kStep) % kRing], 1);
     if (t >= 2 * kStep) hint(ring_[(t - 2 * kStep) % kRing], 2);
     if (t >= 3 * kStep) hint(ring_[(t - 3 * kStep) % kRing], 3);
-    if (t + 1 >= kRing) overtake(ring_[(t + 1) % kRing], last);
+    if (t + 1 >= kRing) aggiornagriglia(ring_[(t + 1) % kRing], last);
   }
 
-  void drain(std::int64_t last) {
+  void apply_queued(std::int64_t last) {
     const std::size_t applied = queued_ + 1 >= kRing ? queued_ + 1 - kRing : 0;
-    for (std::size_t t = applied; t < queued_; ++t) overtake(ring_[t % kRing], last);
+    for (std::size_t t = applied; t < queued_; ++t) aggiornagriglia(ring_[t % kRing], last);
     queued_ = 0;
   }
 
-  std::int32_t car_at(std::size_t slot) const {
+  std::int32_t car_in(std::size_t slot) const {
     return slot < slots_.size() ? slots_[slot].car : 0;
   }
 
-  std::vector<std::int32_t> cars() const {
+  std::vector<std::int32_t> stored_slots() const {
     std::vector<std::int32_t> out;
     for (const Slot& s : slots_) out.push_back(s.car);
     return out;
@@ -239,28 +239,28 @@ std::int32_t N = 0;
 std::int32_t M = 0;
 BigVector<std::int32_t> griglia;
 
-void indicizza() {
-  grid0.index(griglia);
+void index_grid() {
+  grid0.index_grid(griglia);
 }
 
 void aggiornagriglia(std::int32_t macchina) {
-  grid0.overtake(macchina, N);
+  grid0.aggiornagriglia(macchina, N);
 }
 
-void sorpasso(std::int32_t macchina) {
-  grid0.queue(macchina, N);
+void queue_overtake(std::int32_t macchina) {
+  grid0.queue_overtake(macchina, N);
 }
 
-void completa() {
-  grid0.drain(N);
+void apply_queued() {
+  grid0.apply_queued(N);
 }
 
-std::int32_t primo() {
-  return grid0.car_at(0);
+std::int32_t leader() {
+  return grid0.car_in(0);
 }
 
-std::vector<std::int32_t> stato() {
-  return grid0.cars();
+std::vector<std::int32_t> stored_slots() {
+  return grid0.stored_slots();
 }
 
 }  // namespace fendaro
@@ -271,28 +271,28 @@ std::int32_t n = 0;
 std::int32_t m = 0;
 BigVector<std::int32_t> griglia(1, 0);
 
-void indicizza() {
-  grid1.index(griglia);
+void index_grid() {
+  grid1.index_grid(griglia);
 }
 
 void aggiornagriglia(std::int32_t macchina) {
-  grid1.overtake(macchina, std::int64_t{n} + 1);
+  grid1.aggiornagriglia(macchina, std::int64_t{n} + 1);
 }
 
-void sorpasso(std::int32_t macchina) {
-  grid1.queue(macchina, std::int64_t{n} + 1);
+void queue_overtake(std::int32_t macchina) {
+  grid1.queue_overtake(macchina, std::int64_t{n} + 1);
 }
 
-void completa() {
-  grid1.drain(std::int64_t{n} + 1);
+void apply_queued() {
+  grid1.apply_queued(std::int64_t{n} + 1);
 }
 
-std::int32_t primo() {
-  return grid1.car_at(1);
+std::int32_t leader() {
+  return grid1.car_in(1);
 }
 
-std::vector<std::int32_t> stato() {
-  return grid1.cars();
+std::vector<std::int32_t> stored_slots() {
+  return grid1.stored_slots();
 }
 
 }  // namespace fendaro2

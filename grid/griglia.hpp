@@ -15,15 +15,15 @@
 //
 // How: two copies of one number never pass each other (an exchange of
 // equal numbers changes nothing), so the copies of a number keep their
-// order for the whole run. indicizza() numbers every copy once, the copies
+// order for the whole run. index_grid() numbers every copy once, the copies
 // of one number consecutively in slot order (those of car 0 last, so that
 // a slot stored later is numbered after them), and keeps, in flat arrays,
 // the copy in each slot, the slot of each copy and, in an open-addressing
 // table, each number's first copy. The front copy of a car is then its
 // first copy (fendaro2: the next one when the first is in slot 0), and an
 // overtake is a few array reads and writes. The driver queues overtakes
-// with sorpasso(): each waits a few steps while the arrays it will touch
-// are fetched, then applies in order; completa() applies the rest.
+// with queue_overtake(): each waits a few steps while the arrays it will touch
+// are fetched, then applies in order; apply_queued() applies the rest.
 //
 // Cost: O(1) an overtake; memory about 16 bytes a stored slot and 8 a
 // distinct number.
@@ -41,22 +41,22 @@ namespace fendaro {
 extern std::int32_t N;                   // car count
 extern std::int32_t M;                   // overtake count
 extern BigVector<std::int32_t> griglia;  // the cars read, slot 0 first
-void indicizza();                        // takes griglia over
+void index_grid();  // moves the cars of griglia into the index (griglia is then empty)
 void aggiornagriglia(std::int32_t macchina);
-void sorpasso(std::int32_t macchina);  // aggiornagriglia, queued
-void completa();                       // applies what is queued
-std::int32_t primo();                  // the car in first place
-std::vector<std::int32_t> stato();     // the stored slots now
+void queue_overtake(std::int32_t macchina);  // aggiornagriglia, queued
+void apply_queued();                         // applies what is queued
+std::int32_t leader();                       // the car in first place
+std::vector<std::int32_t> stored_slots();    // the stored slots now
 }  // namespace fendaro
 
 namespace fendaro2 {
 extern std::int32_t n;                   // car count
 extern std::int32_t m;                   // overtake count
 extern BigVector<std::int32_t> griglia;  // slot 0, then the cars read
-void indicizza();
+void index_grid();
 void aggiornagriglia(std::int32_t macchina);
-void sorpasso(std::int32_t macchina);
-void completa();
-std::int32_t primo();
-std::vector<std::int32_t> stato();
+void queue_overtake(std::int32_t macchina);
+void apply_queued();
+std::int32_t leader();
+std::vector<std::int32_t> stored_slots();
 }  // namespace fendaro2

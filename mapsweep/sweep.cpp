@@ -14,7 +14,7 @@
 namespace {
 
 // Inside the two rows a blocked cell (and the border) holds kBlocked, so
-// that it never wins a minimum; it reads as 0 from outside.
+// that it never wins a minimum; the result gives it as 0.
 constexpr std::int32_t kBlocked = 1 << 29;
 
 struct Row {
@@ -124,11 +124,11 @@ __attribute__((target("avx2"))) void sweep_cells_avx2(const std::int32_t* up, st
 #endif
 
 // The same, one cell at a time: first the offers from above for the
-// cells the row's text holds, then the offers from the left. The start
-// cell [1][1] counts 1.
+// row's `width` cells, then the offers from the left. The start cell
+// [1][1] counts 1.
 void sweep_cells(std::int64_t i, const std::int32_t* up, std::int32_t* here,
-                 const unsigned char* cells, std::size_t width, std::size_t from_text) {
-  for (std::size_t j = 1; j <= from_text; ++j) {
+                 const unsigned char* cells, std::size_t width) {
+  for (std::size_t j = 1; j <= width; ++j) {
     here[j] = cells[j - 1] == '*' ? from_above(up, j) : kBlocked;
   }
   if (i == 1) here[1] = 1;
@@ -140,32 +140,32 @@ bool use_vector(SweepPath path) {
   return path != SweepPath::portable && sweep_vector_available();
 }
 
-// Computes row `i` from `text` into `cur`, given the row above in `prev`.
-// First the offers from above (no dependency between cells), then the
-// offers from the left, which run along the row.
+// Computes row `i` from `text` (a word: never empty) into `cur`, given
+// the row above in `prev`. First the offers from above (no dependency
+// between cells), then the offers from the left, which run along the row.
 void sweep_row(std::int64_t i, const std::string& text, std::size_t n, const Row& prev, Row& cur,
                SweepPath path) {
-  const std::size_t width = std::max<std::size_t>(std::min(n, text.size()), i == 1 ? 1 : 0);
+  const std::size_t width = std::min(n, text.size());
   const std::int32_t* up = prev.value.data();
   std::int32_t* here = cur.value.data();
   const unsigned char* cells = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t from_text = std::min(width, text.size());
 #if defined(__x86_64__)
   if (i > 1 && use_vector(path)) {
-    sweep_cells_avx2(up, here, cells, 1, from_text + 1);
+    sweep_cells_avx2(up, here, cells, 1, width + 1);
   } else {
-    sweep_cells(i, up, here, cells, width, from_text);
+    sweep_cells(i, up, here, cells, width);
   }
 #else
   (void)path;
-  sweep_cells(i, up, here, cells, width, from_text);
+  sweep_cells(i, up, here, cells, width);
 #endif
   // Columns the buffer held from an earlier, wider row are blocked now.
   std::fill(here + width + 1, here + std::max(width, cur.width) + 1, kBlocked);
   cur.width = width;
 }
 
-std::int32_t outside(std::int32_t v) {
+// A cell's value as the result gives it: a blocked one is 0.
+std::int32_t result_value(std::int32_t v) {
   return v == kBlocked ? 0 : v;
 }
 
@@ -210,5 +210,5 @@ std::optional<std::int32_t> sweep_map(Input& in, SweepPath path) {
     sweep_row(i, riga, n, prev, cur, path);
     std::swap(prev, cur);
   }
-  return outside(n <= prev.width ? prev.value[n] : kBlocked);
+  return result_value(n <= prev.width ? prev.value[n] : kBlocked);
 }

@@ -230,12 +230,6 @@ bool Input::read(std::string& word) {
   return true;
 }
 
-bool Input::append_word(std::string& to) {
-  if (!start_token()) return false;
-  take_word(to);
-  return true;
-}
-
 bool Input::read_word(std::string_view& word) {
   if (!start_token()) return false;
   const char* begin = buffer_.get() + pos_;
@@ -252,35 +246,6 @@ bool Input::read_word(std::string_view& word) {
   carry_.resize(length + kSlack);
   word = std::string_view(carry_.data(), length);
   return true;
-}
-
-bool Input::read_line(std::string& line) {
-  if (!good()) {
-    failed_ = true;
-    return false;
-  }
-  line.clear();
-  bool any = false;
-  for (;;) {
-    if (pos_ == len_ && !refill()) {
-      at_end_ = true;
-      if (!any) failed_ = true;
-      return any;
-    }
-    const char* begin = buffer_.get() + pos_;
-    const std::size_t left = len_ - pos_;
-    const void* nl = std::memchr(begin, '\n', left);
-    const std::size_t take =
-        nl == nullptr ? left : static_cast<std::size_t>(static_cast<const char*>(nl) - begin);
-    line.append(begin, take);
-    any = true;
-    pos_ += take;
-    if (nl != nullptr) {
-      ++pos_;
-      if (crlf_lines_ && !line.empty() && line.back() == '\r') line.pop_back();
-      return true;
-    }
-  }
 }
 
 std::span<char> Input::read_span() {

@@ -60,8 +60,6 @@ class Input {
 
   bool read(std::int32_t& value);
   bool read(std::string& word);
-  // Reads a word and appends its bytes to `to` (unchanged on failure).
-  bool append_word(std::string& to);
   // Reads a word and shows it in `word`, which stays valid until the next
   // read (unchanged on failure): in the buffer when the word is, else in
   // a copy the reader keeps. Another kSlack bytes past the word's end may
@@ -69,10 +67,9 @@ class Input {
   // word can be copied by a fixed-size move.
   bool read_word(std::string_view& word);
   static constexpr std::size_t kSlack = 16;
-  bool read_line(std::string& line);
-  // The rest of the data, one buffer at a time, as a sequence of lines
-  // would give it: each call hands out the next bytes (line ends as "\n"
-  // alone, as read_line takes them) and an empty span once the data has
+  // The rest of the data, one buffer at a time, as a sequence of line
+  // reads would give it: each call hands out the next bytes (line ends as
+  // "\n" alone, under either rule) and an empty span once the data has
   // ended, setting the end flag. Fails (empty span) on a failed reader.
   // The bytes are the reader's buffer: the caller may change them in
   // place until its next read.

@@ -12,4 +12,4 @@
 // first, so it is visible before the prompt.
 #pragma once
 
-void pausa(const char* command);
+void final_pause(const char* command);

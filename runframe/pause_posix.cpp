@@ -10,8 +10,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
+#include <span>
 
 #include "runframe/output.hpp"
 #include "runframe/pause.hpp"
@@ -26,7 +28,25 @@ void show(const char* text) {
   std::fflush(stdout);
 }
 
-constexpr int kEnding[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The signals the wait handles: the four that end the program, then the
+// stop and the continue.
+constexpr std::array<int, 6> kHandled = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT};
+constexpr std::span<const int> kEnding(kHandled.data(), 4);
+
+void on_ending(int signal);
+void on_stop(int);
+void on_continue(int);
+
+// Sets our handler for `signal`, with the ending signals held while it
+// runs and without SA_RESTART (so the wait's read sees EINTR); what was
+// set before goes to `before` where asked.
+void set_handler(int signal, struct sigaction* before) {
+  struct sigaction action {};
+  action.sa_handler = signal == SIGTSTP ? on_stop : signal == SIGCONT ? on_continue : on_ending;
+  sigemptyset(&action.sa_mask);
+  for (const int s : kEnding) sigaddset(&action.sa_mask, s);
+  sigaction(signal, &action, before);
+}
 
 // Signal handlers: only async-signal-safe calls.
 void on_ending(int signal) {
@@ -49,10 +69,7 @@ void on_stop(int) {
   sigaddset(&stop, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   raise(SIGTSTP);
-  struct sigaction again {};
-  again.sa_handler = on_stop;
-  sigemptyset(&again.sa_mask);
-  sigaction(SIGTSTP, &again, nullptr);
+  set_handler(SIGTSTP, nullptr);
   tcsetattr(STDIN_FILENO, TCSANOW, &raw);
   errno = kept;
 }
@@ -64,23 +81,13 @@ void on_continue(int) {
 }
 
 struct Handlers {
-  static constexpr int kCount = 6;
-  int signals[kCount] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT};
-  struct sigaction before[kCount] {};
+  struct sigaction before[kHandled.size()]{};
 
   Handlers() {
-    for (int i = 0; i < kCount; ++i) {
-      struct sigaction action {};
-      action.sa_handler = signals[i] == SIGTSTP   ? on_stop
-                          : signals[i] == SIGCONT ? on_continue
-                                                  : on_ending;
-      sigemptyset(&action.sa_mask);
-      for (const int s : kEnding) sigaddset(&action.sa_mask, s);
-      sigaction(signals[i], &action, &before[i]);  // no SA_RESTART: read sees EINTR
-    }
+    for (std::size_t i = 0; i < kHandled.size(); ++i) set_handler(kHandled[i], &before[i]);
   }
   ~Handlers() {
-    for (int i = 0; i < kCount; ++i) sigaction(signals[i], &before[i], nullptr);
+    for (std::size_t i = 0; i < kHandled.size(); ++i) sigaction(kHandled[i], &before[i], nullptr);
   }
   Handlers(const Handlers&) = delete;
   Handlers& operator=(const Handlers&) = delete;
@@ -88,7 +95,7 @@ struct Handlers {
 
 }  // namespace
 
-void pausa(const char* /*command*/) {
+void final_pause(const char* /*command*/) {
   std::fflush(stdout);
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return;
   if (tcgetattr(STDIN_FILENO, &saved) != 0) return;

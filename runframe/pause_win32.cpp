@@ -7,7 +7,7 @@
 
 #include "runframe/pause.hpp"
 
-void pausa(const char* command) {
+void final_pause(const char* command) {
   std::fflush(stdout);
   (void)std::system(command);
 }

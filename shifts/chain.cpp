@@ -16,20 +16,27 @@ constexpr std::int32_t kNone = std::numeric_limits<std::int32_t>::max();
 class FirstCover {
  public:
   // Shift j as [inizio, max(fine, inizio + 1)).
-  FirstCover(Table inizio, Table fine) {
-    intervals_.reserve(inizio.size() - 1);
+  FirstCover(ShiftColumn inizio, ShiftColumn fine) {
+    BigVector<Interval> intervals;
+    intervals.reserve(inizio.size() - 1);
     for (std::size_t j = 1; j < inizio.size(); ++j) {
       const std::int64_t lo = inizio[j];
-      intervals_.push_back(
+      intervals.push_back(
           {lo, std::max<std::int64_t>(fine[j], lo + 1), static_cast<std::int32_t>(j)});
     }
-    build();
+    build(intervals);
   }
 
  private:
-  void build() {
-    ends_.reserve(2 * intervals_.size());
-    for (const Interval& iv : intervals_) {
+  struct Interval {
+    std::int64_t lo;
+    std::int64_t hi;
+    std::int32_t index;
+  };
+
+  void build(const BigVector<Interval>& intervals) {
+    ends_.reserve(2 * intervals.size());
+    for (const Interval& iv : intervals) {
       ends_.push_back(iv.lo);
       ends_.push_back(iv.hi);
     }
@@ -37,7 +44,7 @@ class FirstCover {
     ends_.erase(std::unique(ends_.begin(), ends_.end()), ends_.end());
     leaves_ = ends_.empty() ? 0 : ends_.size() - 1;  // leaf t: [ends_[t], ends_[t+1])
     tree_.assign(2 * leaves_, kNone);
-    for (const Interval& iv : intervals_) {
+    for (const Interval& iv : intervals) {
       std::size_t a = slot(iv.lo) + leaves_;
       std::size_t b = slot(iv.hi) + leaves_;
       for (; a < b; a >>= 1, b >>= 1) {
@@ -45,7 +52,6 @@ class FirstCover {
         if (b & 1) chmin(--b, iv.index);
       }
     }
-    BigVector<Interval>().swap(intervals_);
   }
 
  public:
@@ -61,19 +67,12 @@ class FirstCover {
   }
 
  private:
-  struct Interval {
-    std::int64_t lo;
-    std::int64_t hi;
-    std::int32_t index;
-  };
-
   std::size_t slot(std::int64_t end) const {
     return static_cast<std::size_t>(std::lower_bound(ends_.begin(), ends_.end(), end) -
                                     ends_.begin());
   }
   void chmin(std::size_t node, std::int32_t index) { tree_[node] = std::min(tree_[node], index); }
 
-  BigVector<Interval> intervals_;
   BigVector<std::int64_t> ends_;
   std::size_t leaves_ = 0;
   BigVector<std::int32_t> tree_;
@@ -85,7 +84,7 @@ class FirstCover {
 // later position, so it leaves when it comes to the top.
 class RisingCover {
  public:
-  RisingCover(Table inizio, Table fine) : inizio_(inizio), fine_(fine) {
+  RisingCover(ShiftColumn inizio, ShiftColumn fine) : inizio_(inizio), fine_(fine) {
     // Indices 1 .. n by start: a sort for short tables, two passes of a
     // 16-bit radix sort for long ones. (The order of equal starts does not
     // matter: the heap orders by index.)
@@ -132,8 +131,8 @@ class RisingCover {
     return std::max<std::int64_t>(fine_[j], std::int64_t{inizio_[j]} + 1);
   }
 
-  Table inizio_;
-  Table fine_;
+  ShiftColumn inizio_;
+  ShiftColumn fine_;
   BigVector<std::uint32_t> order_;
   std::size_t next_ = 0;
   BigVector<std::uint32_t> heap_;
@@ -141,13 +140,13 @@ class RisingCover {
 
 }  // namespace
 
-std::int64_t catena(std::int32_t k, Table inizio, Table fine, int scan_rounds) {
+std::int64_t chain_length(std::int32_t k, ShiftColumn inizio, ShiftColumn fine, int scan_rounds) {
   const std::size_t n = inizio.size() - 1;
   // The first rounds scan the tables; a chain that goes on longer gets an
   // index: the rising one while the position has only grown, else (and
   // from the first step back on) the segment tree.
-  std::optional<RisingCover> rising;
-  std::optional<FirstCover> any;
+  std::optional<RisingCover> rising_index;
+  std::optional<FirstCover> cover_index;
   const auto first = [&](std::int64_t p, std::int64_t round) -> std::int32_t {
     if (round < scan_rounds) {
       for (std::size_t j = 1; j <= n; ++j) {
@@ -155,8 +154,8 @@ std::int64_t catena(std::int32_t k, Table inizio, Table fine, int scan_rounds) {
       }
       return kNone;
     }
-    if (any) return any->first(p);
-    return rising->first(p);
+    if (cover_index) return cover_index->first(p);
+    return rising_index->first(p);
   };
 
   std::int64_t posizione = 0;
@@ -165,11 +164,11 @@ std::int64_t catena(std::int32_t k, Table inizio, Table fine, int scan_rounds) {
   bool grown_only = true;
   std::vector<bool> taken(n + 1, false);
   for (std::int64_t round = 0;; ++round) {
-    if (round >= scan_rounds && !rising && !any) {
+    if (round >= scan_rounds && !rising_index && !cover_index) {
       if (grown_only) {
-        rising.emplace(inizio, fine);
+        rising_index.emplace(inizio, fine);
       } else {
-        any.emplace(inizio, fine);
+        cover_index.emplace(inizio, fine);
       }
     }
     const std::int32_t j = first(posizione, round);
@@ -177,9 +176,9 @@ std::int64_t catena(std::int32_t k, Table inizio, Table fine, int scan_rounds) {
       const std::int64_t dopo = std::int64_t{fine[static_cast<std::size_t>(j)]} + 1;
       if (dopo < posizione) {
         grown_only = false;
-        if (rising) {
-          rising.reset();
-          any.emplace(inizio, fine);
+        if (rising_index) {
+          rising_index.reset();
+          cover_index.emplace(inizio, fine);
         }
       }
       posizione = dopo;

@@ -10,21 +10,29 @@
 // included: a cycle), means the chain can never end: the result is -1.
 // Positions are 64-bit, so no end value can overflow.
 //
-// "Starts at p or strictly contains p" is p in [inizio, max(fine,
+// How: "starts at p or strictly contains p" is p in [inizio, max(fine,
 // inizio + 1)), so the first matching shift is the lowest index among the
-// half-open intervals that cover p: a segment tree over the interval ends
-// answers that in O(log n).
-// Cost: O(n log n) to build, O(log n) a round, at most n + 1 rounds;
-// memory O(n).
-// Checked by tests/shifts_test.cpp against the round-by-round scan.
+// half-open intervals that cover p. The first `scan_rounds` rounds scan
+// the tables (most chains end there). A longer chain then gets an index:
+// while the position has only grown, the rising index (the shifts sorted
+// by start, a radix sort from 65,536 shifts on, entering a heap by index
+// as the position passes their start, leaving it once passed their end);
+// from the first step back on, a segment tree over the interval ends.
+// Cost: O(n) a scanned round; O(n log n) to build an index, O(log n) a
+// round after; at most n + 1 rounds; memory O(n).
+// Checked by tests/shifts_test.cpp against the round-by-round scan of
+// tests/literal_chain.hpp (every way of finding a shift, tables past the
+// radix sort's threshold) and by fuzz/chain_fuzz.cpp.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
-// The shifts' table: entry 0 unused, then one entry a shift.
-using Table = std::span<const std::int32_t>;
+// One column of the shifts' table (their starts, or their ends): entry 0
+// unused, then one entry a shift.
+using ShiftColumn = std::span<const std::int32_t>;
 
 // `scan_rounds`: how many rounds scan the tables before an index is built
 // (tests set it to reach every way of finding a shift).
-std::int64_t catena(std::int32_t k, Table inizio, Table fine, int scan_rounds = 8);
+std::int64_t chain_length(std::int32_t k, ShiftColumn inizio, ShiftColumn fine,
+                          int scan_rounds = 8);

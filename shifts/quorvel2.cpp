@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
   Input in("input3.txt");
   Output out = Output::result_file(in);
   if (out.is_input_file()) {
-    pausa("PAUSE");
+    final_pause("PAUSE");
     return exit_status();
   }
 
@@ -60,13 +60,13 @@ int main(int argc, char** argv) {
     fine.push_back(0);
   }
 
-  const std::int64_t conta = catena(k, inizio, fine);
+  const std::int64_t conta = chain_length(k, inizio, fine);
 
   Output console = Output::console();
   console.put_int(conta);
   console.flush();
   in.close();
   out.close();
-  pausa("PAUSE");
+  final_pause("PAUSE");
   return exit_status();
 }

@@ -26,18 +26,26 @@ struct Overtake {
 struct Build {
   std::int32_t* count;
   BigVector<std::int32_t>* griglia;
-  void (*indicizza)();
+  void (*index_grid)();
   void (*aggiornagriglia)(std::int32_t);
-  void (*sorpasso)(std::int32_t);
-  void (*completa)();
-  Slots (*stato)();
+  void (*queue_overtake)(std::int32_t);
+  void (*apply_queued)();
+  Slots (*stored_slots)();
 };
-const Build kFendaro{
-    &fendaro::N,       &fendaro::griglia, fendaro::indicizza, fendaro::aggiornagriglia,
-    fendaro::sorpasso, fendaro::completa, fendaro::stato};
-const Build kFendaro2{
-    &fendaro2::n,       &fendaro2::griglia, fendaro2::indicizza, fendaro2::aggiornagriglia,
-    fendaro2::sorpasso, fendaro2::completa, fendaro2::stato};
+const Build kFendaro{&fendaro::N,
+                     &fendaro::griglia,
+                     fendaro::index_grid,
+                     fendaro::aggiornagriglia,
+                     fendaro::queue_overtake,
+                     fendaro::apply_queued,
+                     fendaro::stored_slots};
+const Build kFendaro2{&fendaro2::n,
+                      &fendaro2::griglia,
+                      fendaro2::index_grid,
+                      fendaro2::aggiornagriglia,
+                      fendaro2::queue_overtake,
+                      fendaro2::apply_queued,
+                      fendaro2::stored_slots};
 
 template <std::size_t Count>
 void expect_overtakes(const Build& build, const Overtake (&cases)[Count]) {
@@ -45,9 +53,9 @@ void expect_overtakes(const Build& build, const Overtake (&cases)[Count]) {
     SCOPED_TRACE(c.what);
     *build.count = c.count;
     build.griglia->assign(c.before.begin(), c.before.end());
-    build.indicizza();
+    build.index_grid();
     build.aggiornagriglia(c.car);
-    EXPECT_EQ(build.stato(), c.after);
+    EXPECT_EQ(build.stored_slots(), c.after);
   }
 }
 
@@ -106,7 +114,7 @@ TEST(Aggiornagriglia, BothBuildsAgreeWithFrontToBackSearch) {
 
     fendaro::N = count;
     fendaro::griglia.assign(cars.begin(), cars.end());
-    fendaro::indicizza();
+    fendaro::index_grid();
     Slots full1 = cars;
     full1.resize(static_cast<std::size_t>(count), 0);
 
@@ -115,25 +123,25 @@ TEST(Aggiornagriglia, BothBuildsAgreeWithFrontToBackSearch) {
     fendaro2::griglia.insert(fendaro2::griglia.end(), cars.begin(), cars.end());
     Slots full2(fendaro2::griglia.begin(), fendaro2::griglia.end());
     full2.resize(static_cast<std::size_t>(count) + 1, 0);
-    fendaro2::indicizza();
+    fendaro2::index_grid();
 
     for (const std::int32_t car : overtakes) {
       if (queued) {
-        fendaro::sorpasso(car);
+        fendaro::queue_overtake(car);
         fendaro2::aggiornagriglia(car);
       } else {
         fendaro::aggiornagriglia(car);
-        fendaro2::sorpasso(car);
+        fendaro2::queue_overtake(car);
       }
       literal_overtake(full1, 0, car);
       literal_overtake(full2, 1, car);
     }
-    fendaro::completa();
-    fendaro2::completa();
+    fendaro::apply_queued();
+    fendaro2::apply_queued();
     SCOPED_TRACE(testing::Message() << "cars=" << testing::PrintToString(cars) << " count=" << count
                                     << " overtakes=" << testing::PrintToString(overtakes));
-    expect_same_grid(fendaro::stato(), full1);
-    expect_same_grid(fendaro2::stato(), full2);
+    expect_same_grid(fendaro::stored_slots(), full1);
+    expect_same_grid(fendaro2::stored_slots(), full2);
     if (HasFailure()) return;
   }
 }
@@ -151,14 +159,14 @@ TEST(Aggiornagriglia, TableGrowsPastTheSampledCars) {
 
   fendaro::N = static_cast<std::int32_t>(cars.size());
   fendaro::griglia.assign(cars.begin(), cars.end());
-  fendaro::indicizza();
+  fendaro::index_grid();
   Slots full = cars;
   for (const std::int32_t car : overtakes) {
-    fendaro::sorpasso(car);
+    fendaro::queue_overtake(car);
     literal_overtake(full, 0, car);
   }
-  fendaro::completa();
-  EXPECT_EQ(fendaro::stato(), full);
+  fendaro::apply_queued();
+  EXPECT_EQ(fendaro::stored_slots(), full);
 }
 
 TEST(Aggiornagriglia, ManyOvertakesOnALargeGrid) {
@@ -167,11 +175,11 @@ TEST(Aggiornagriglia, ManyOvertakesOnALargeGrid) {
   fendaro::N = count;
   fendaro::griglia.resize(count);
   for (int i = 0; i < count; ++i) fendaro::griglia[static_cast<std::size_t>(i)] = i + 1;
-  fendaro::indicizza();
-  for (int i = 0; i < count; ++i) fendaro::sorpasso(count);
-  fendaro::completa();
-  EXPECT_EQ(fendaro::primo(), count);
-  EXPECT_EQ(fendaro::stato()[1], 1);
+  fendaro::index_grid();
+  for (int i = 0; i < count; ++i) fendaro::queue_overtake(count);
+  fendaro::apply_queued();
+  EXPECT_EQ(fendaro::leader(), count);
+  EXPECT_EQ(fendaro::stored_slots()[1], 1);
 }
 
 struct RaceCase {

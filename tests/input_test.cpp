@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <random>
 #include <sstream>
@@ -23,7 +24,7 @@ TEST(Input, MissingFileFailsEveryRead) {
   std::string word = "kept";
   EXPECT_FALSE(in.read(value));
   EXPECT_FALSE(in.read(word));
-  EXPECT_FALSE(in.read_line(word));
+  EXPECT_TRUE(in.read_span().empty());
   EXPECT_EQ(value, 42);
   EXPECT_EQ(word, "kept");
   EXPECT_TRUE(in.failed());
@@ -168,37 +169,6 @@ TEST(Input, WordsHoldAnyNonSpaceByte) {
   EXPECT_EQ(word, "\x01z");
 }
 
-TEST(Input, LinesAndTheEmptyLastRead) {
-  Input in(file_with("3 x\n\nlast\n"));
-  std::int32_t value = 0;
-  std::string line;
-  EXPECT_TRUE(in.read(value));
-  EXPECT_TRUE(in.read_line(line));
-  EXPECT_EQ(line, " x");
-  EXPECT_TRUE(in.read_line(line));
-  EXPECT_EQ(line, "");
-  EXPECT_TRUE(in.read_line(line));
-  EXPECT_EQ(line, "last");
-  EXPECT_FALSE(in.at_end());
-  // The read that finds no byte at all: an empty line, end and failure.
-  line = "junk";
-  EXPECT_FALSE(in.read_line(line));
-  EXPECT_EQ(line, "");
-  EXPECT_TRUE(in.at_end());
-  EXPECT_TRUE(in.failed());
-}
-
-TEST(Input, LastLineWithoutLineFeed) {
-  Input in(file_with("ab\ncd"));
-  std::string line;
-  EXPECT_TRUE(in.read_line(line));
-  EXPECT_EQ(line, "ab");
-  EXPECT_TRUE(in.read_line(line));
-  EXPECT_EQ(line, "cd");
-  EXPECT_TRUE(in.at_end());
-  EXPECT_FALSE(in.failed());
-}
-
 // Random data and random reads, against std::istream (which differs only
 // in what a failed read stores): with buffers small enough that tokens
 // cross refills, and with buffers that hold the whole data, where words
@@ -236,7 +206,8 @@ TEST(Input, AgreesWithStandardStreamOnRandomData) {
     for (int op = 0; op < 12; ++op) {
       SCOPED_TRACE(testing::Message() << "data=" << testing::PrintToString(data)
                                       << " buffer=" << buffer << " crlf=" << crlf << " op=" << op);
-      const unsigned kind = rng() % 4;
+      // The rest of the data as spans (kind 2) ends a round.
+      const unsigned kind = op == 11 ? 2 : std::array<unsigned, 3>{0, 1, 3}[rng() % 3];
       bool ok = false;
       bool ref_ok = false;
       if (kind == 0) {
@@ -272,11 +243,23 @@ TEST(Input, AgreesWithStandardStreamOnRandomData) {
           EXPECT_EQ(mine, "unchanged");
         }
       } else {
-        std::string mine, theirs;
-        ok = in.read_line(mine);
-        ref_ok = static_cast<bool>(std::getline(ref, theirs));
-        if (crlf && !ref.eof() && !theirs.empty() && theirs.back() == '\r') theirs.pop_back();
+        // The rest, span by span, against what line reads of the stream
+        // give: its lines, each with "\n" (under the "\r\n" rule without
+        // the '\r' before it), and the end of the data.
+        std::string mine;
+        for (auto span = in.read_span(); !span.empty(); span = in.read_span()) {
+          mine.append(span.data(), span.size());
+        }
+        std::string theirs;
+        ref_ok = ref.good();
+        ok = ref_ok;
+        for (std::string line; std::getline(ref, line);) {
+          if (crlf && !ref.eof() && !line.empty() && line.back() == '\r') line.pop_back();
+          theirs += line;
+          if (!ref.eof()) theirs += '\n';
+        }
         EXPECT_EQ(mine, theirs);
+        break;
       }
       ASSERT_EQ(ok, ref_ok);
       ASSERT_EQ(in.at_end(), ref.eof());

@@ -31,7 +31,8 @@ namespace literal_anagram {
 using Ordina = void (*)(std::string*, std::int32_t);
 
 inline bool sort_and_compare(const std::string& parola1, const std::string& parola2, Ordina ordina,
-                      std::vector<std::string>& stringa1, std::vector<std::string>& stringa2) {
+                             std::vector<std::string>& stringa1,
+                             std::vector<std::string>& stringa2) {
   if (parola1 == parola2) return true;
   if (parola1.size() != parola2.size()) return false;
   const std::size_t l = parola1.size();

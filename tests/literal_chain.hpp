@@ -1,11 +1,12 @@
-// The shift chain as first described, for tests and the fuzz harness.
+// The literal shift chain, for tests and the fuzz harness: the rule round
+// by round.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
-// The chain round by round, as first described: scan the shifts in file
+// The chain round by round, as the rule says: scan the shifts in file
 // order, take the first that starts at the position or strictly contains
 // it; stop at k - 1; -1 for a gap or a position held before.
 inline std::int64_t literal_chain(std::int32_t k, const std::vector<std::int32_t>& inizio,

@@ -1,25 +1,28 @@
-// The cipher as first described, for tests and the fuzz harness: the
-// five-step scan of each byte, and drostane's line loop over a standard
-// stream.
+// The literal cipher, for tests and the fuzz harness: the rule of the
+// line cipher with its five alphabets spelled out here (not taken from the
+// program), scanned step by step for each byte, and drostane's line loop
+// over a standard stream.
 #pragma once
 
 #include <cstdint>
 #include <sstream>
 #include <string>
 
-#include "cipher/cipher.hpp"
 #include "runframe/host.hpp"
 
 // The rule step by step, as written: for every position, the five
 // alphabets in order, each scanned from its first member, stopping at the
 // first equal member.
 inline std::string literal_cipher(std::string riga) {
-  const std::string* alfabeti[5] = {&cmaius, &cminus, &vmaius, &vminus, &numeri};
-  const std::int32_t bounds[5] = {nc, nc, nv, nv, nn};
+  // Upper- and lower-case consonants, upper- and lower-case vowels,
+  // digits; each consonant alphabet is 18 long, each vowel one 6.
+  static const std::string alfabeti[5] = {"BCDFGHJKLMNPQRSTVZ", "bcdfghjklmnpqrstvz", "AEIOUY",
+                                          "aeiouy", "0123456789"};
+  const std::int32_t bounds[5] = {18, 18, 6, 6, 10};
   const std::size_t length = riga.size();
   for (std::size_t k = 0; k < length; ++k) {
     for (int s = 0; s < 5; ++s) {
-      const std::string& a = *alfabeti[s];
+      const std::string& a = alfabeti[s];
       for (std::int32_t i = 0; i < bounds[s]; ++i) {
         if (riga[k] == a[static_cast<std::size_t>(i)]) {
           riga[k] = i == bounds[s] - 1 ? a[0] : a[static_cast<std::size_t>(i) + 1];

@@ -1,4 +1,4 @@
-// The decoding rule as first described, for tests and the fuzz harness:
+// The literal decoding rule, for tests and the fuzz harness:
 // every word against every word with the build's pair test.
 #pragma once
 

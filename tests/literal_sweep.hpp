@@ -1,4 +1,4 @@
-// The map sweep exactly as first described: the full (N+2) x (N+2)
+// The literal map sweep, the rule written out: the full (N+2) x (N+2)
 // distance table, filled from the rows, then one top-to-bottom,
 // left-to-right pass offering value + 1 to the eight neighbours in their
 // fixed order. A reference for tests and benchmarks only: it needs memory

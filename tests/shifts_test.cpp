@@ -31,7 +31,7 @@ TEST(Catena, AgreesWithRoundByRoundScan) {
     // rounds: the rising index, the segment tree and the switch between.
     const std::int64_t expected = literal_chain(k, inizio, fine);
     for (const int scan_rounds : {0, 1, 8}) {
-      ASSERT_EQ(catena(k, inizio, fine, scan_rounds), expected)
+      ASSERT_EQ(chain_length(k, inizio, fine, scan_rounds), expected)
           << "k=" << k << " inizio=" << testing::PrintToString(inizio)
           << " fine=" << testing::PrintToString(fine) << " scan_rounds=" << scan_rounds;
     }
@@ -41,10 +41,10 @@ TEST(Catena, AgreesWithRoundByRoundScan) {
 TEST(Catena, ExtremeValues) {
   const std::int32_t max = INT32_MAX;
   const std::int32_t min = INT32_MIN;
-  EXPECT_EQ(catena(max, Ints{0, 0, min}, Ints{0, max - 1, max}), 1);
-  EXPECT_EQ(catena(min, Ints{0}, Ints{0}), 0);
-  EXPECT_EQ(catena(max, Ints{0, 0, min}, Ints{0, 5, max}), 2);  // 6 lies inside min..max
-  EXPECT_EQ(catena(max, Ints{0, 0}, Ints{0, max}), 1);          // the end + 1 needs 64 bits
+  EXPECT_EQ(chain_length(max, Ints{0, 0, min}, Ints{0, max - 1, max}), 1);
+  EXPECT_EQ(chain_length(min, Ints{0}, Ints{0}), 0);
+  EXPECT_EQ(chain_length(max, Ints{0, 0, min}, Ints{0, 5, max}), 2);  // 6 lies inside min..max
+  EXPECT_EQ(chain_length(max, Ints{0, 0}, Ints{0, max}), 1);          // the end + 1 needs 64 bits
 }
 
 // From 65,536 shifts the rising index sorts the starts by a radix sort
@@ -65,7 +65,7 @@ TEST(Catena, LongTablesTakeTheRadixSort) {
     const auto k = static_cast<std::int32_t>(rng() % 1500);
     const std::int64_t expected = literal_chain(k, inizio, fine);
     for (const int scan_rounds : {0, 8}) {
-      EXPECT_EQ(catena(k, inizio, fine, scan_rounds), expected)
+      EXPECT_EQ(chain_length(k, inizio, fine, scan_rounds), expected)
           << "round " << round << " scan_rounds " << scan_rounds;
     }
   }
@@ -81,7 +81,7 @@ TEST(Catena, LongChainInReverseFileOrder) {
     inizio.push_back(2 * j);
     fine.push_back(2 * j + 1);
   }
-  EXPECT_EQ(catena(2 * n + 1, inizio, fine), n);
+  EXPECT_EQ(chain_length(2 * n + 1, inizio, fine), n);
 }
 
 // A long chain that steps back in every third round (a shift whose end
@@ -99,7 +99,7 @@ TEST(Catena, LongChainWithStepsBack) {
     add(10 * i + 5, 10 * i + 9);  // 10i+5 on to 10i+10
     add(10 * i, 10 * i + 7);      // 10i to 10i+8
   }
-  EXPECT_EQ(catena(10 * steps + 1, inizio, fine), 3 * steps);
+  EXPECT_EQ(chain_length(10 * steps + 1, inizio, fine), 3 * steps);
 }
 
 struct ShiftCase {
