@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -165,10 +166,12 @@ long memory_limit_kib(std::size_t input_bytes) {
 #endif
 }
 
-// `failing`: the files the run must report, in the order it opens them.
+// `failing`: the files the run must report, in the order it opens them;
+// `expected`, where given: the result (output.txt, or the console of the
+// programs that leave output.txt empty).
 void check_run(const Program& p, const std::map<std::string, std::string>& files,
                const RunOptions& options, const std::vector<std::string>& failing,
-               const std::string& what) {
+               const std::string& what, const std::optional<std::string>& expected = {}) {
   std::size_t bytes = 0;
   for (const auto& [name, text] : files) bytes += text.size();
   const RunResult run = run_program(p.name, files, options);
@@ -194,6 +197,13 @@ void check_run(const Program& p, const std::map<std::string, std::string>& files
   ASSERT_TRUE(run.output.has_value());
   const std::string& out = *run.output;
   const std::string name = p.name;
+  if (expected) {
+    if (name == "quorvel2" || name == "fendaro2") {
+      expect_console(name, run.console, *expected);
+    } else {
+      EXPECT_EQ(out, host_text(*expected));
+    }
+  }
   auto is_integer = [](const std::string& s) {
     std::size_t i = s.size() > 1 && s[0] == '-' ? 1 : 0;
     if (i == s.size()) return false;
@@ -277,12 +287,19 @@ TEST_P(Stress, HostileInputs) {
   const Program& p = GetParam();
   const fs::path dir = fs::path(SUITE_REGRESSION_DIR) / p.name;
   if (fs::is_directory(dir)) {
-    for (const auto& entry : fs::directory_iterator(dir)) {
-      std::ifstream in(entry.path(), std::ios::binary);
+    const auto bytes_of = [](const fs::path& path) {
+      std::ifstream in(path, std::ios::binary);
       std::ostringstream text;
       text << in.rdbuf();
-      check_run(p, {{p.input, text.str()}}, {}, {},
-                "regression " + entry.path().filename().string());
+      return text.str();
+    };
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      if (entry.path().extension() != ".txt") continue;
+      fs::path result = entry.path();
+      result.replace_extension(".expected");
+      ASSERT_TRUE(fs::exists(result)) << "no expected result beside " << entry.path();
+      check_run(p, {{p.input, bytes_of(entry.path())}}, {}, {},
+                "regression " + entry.path().filename().string(), bytes_of(result));
       if (HasFatalFailure()) return;
     }
   }
