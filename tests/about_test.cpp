@@ -16,9 +16,6 @@
 
 namespace {
 
-const char* const kPrograms[] = {"velmora",  "velmora2", "velmora3", "drostane",
-                                 "kelvaris", "quorvel2", "fendaro",  "fendaro2"};
-
 // The example of a program: its input file name and bytes.
 std::map<std::string, std::string> example_of(const std::string& name) {
   for (const auto& entry :
@@ -31,7 +28,7 @@ std::map<std::string, std::string> example_of(const std::string& name) {
   return {};
 }
 
-class About : public testing::TestWithParam<const char*> {};
+class About : public testing::TestWithParam<std::string> {};
 
 TEST_P(About, HelpAndVersionTouchNoFile) {
   const std::string name = GetParam();
@@ -135,7 +132,7 @@ TEST(Examples, GiveTheDocumentedBytes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllPrograms, About, testing::ValuesIn(kPrograms),
-                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(AllPrograms, About, testing::ValuesIn(suite_programs()),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace

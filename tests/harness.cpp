@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "runframe/host.hpp"
+#include "suite_programs.hpp"
 #include "tests/process.hpp"
 
 namespace fs = std::filesystem;
@@ -35,12 +36,20 @@ void write_file(const fs::path& path, const std::string& bytes) {
 const std::vector<std::string>& suite_programs() {
   static const std::vector<std::string> programs = [] {
     std::vector<std::string> names;
-    std::istringstream list(SUITE_PROGRAMS);
-    for (std::string name; std::getline(list, name, ',');) names.push_back(name);
+    for (const SuiteProgram& p : kSuitePrograms) names.emplace_back(p.name);
     return names;
   }();
   return programs;
 }
+
+namespace {
+const SuiteProgram& program_named(const std::string& name) {
+  for (const SuiteProgram& p : kSuitePrograms) {
+    if (name == p.name) return p;
+  }
+  throw std::invalid_argument("not a program of the suite: " + name);
+}
+}  // namespace
 
 std::string program_path(const std::string& name) {
   return std::string(SUITE_PROGRAM_DIR) + "/" + executable(name);
@@ -106,14 +115,11 @@ RunResult run_program(const std::string& name, const std::map<std::string, std::
 }
 
 bool pauses(const std::string& name) {
-  return name == "velmora" || name == "velmora2" || name == "velmora3" || name == "quorvel2" ||
-         name == "fendaro2";
+  return *program_named(name).pause != '\0';
 }
 
 std::string input_name(const std::string& name) {
-  if (name == "quorvel2") return "input3.txt";
-  if (name == "fendaro2") return "input2.txt";
-  return "input.txt";
+  return program_named(name).input;
 }
 
 std::string failure_line(const std::string& name, const std::string& file,

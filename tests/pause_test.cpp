@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "tests/harness.hpp"
 
@@ -24,6 +25,17 @@ const Pausing kPausing[] = {
     {"quorvel2", "input3.txt", "10 2 0 3 4 9", "2"},
     {"fendaro2", "input2.txt", "2 0 5 6", "5"},
 };
+
+// The tables here name every pausing program of the build's list.
+TEST(Pause, TableNamesEveryPausingProgram) {
+  std::vector<std::string> named;
+  for (const Pausing& p : kPausing) named.emplace_back(p.program);
+  std::vector<std::string> pausing;
+  for (const std::string& name : suite_programs()) {
+    if (pauses(name)) pausing.push_back(name);
+  }
+  EXPECT_EQ(named, pausing);
+}
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "tests/harness.hpp"
@@ -22,8 +23,8 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Program {
-  const char* name;
-  const char* input;  // the file it reads
+  std::string name;
+  std::string input;  // the file it reads
   std::function<std::string(std::mt19937&)> valid;
 };
 
@@ -79,12 +80,21 @@ std::string grid_input(std::mt19937& rng) {
   return text + "\n";
 }
 
-const Program kPrograms[] = {
-    {"velmora", "input.txt", words_input},  {"velmora2", "input.txt", words_input},
-    {"velmora3", "input.txt", words_input}, {"drostane", "input.txt", lines_input},
-    {"kelvaris", "input.txt", map_input},   {"quorvel2", "input3.txt", shifts_input},
-    {"fendaro", "input.txt", grid_input},   {"fendaro2", "input2.txt", grid_input},
-};
+// Every program of the suite with the valid inputs of its rule's shape.
+std::vector<Program> programs() {
+  std::vector<Program> all;
+  for (const std::string& name : suite_programs()) {
+    std::function<std::string(std::mt19937&)> valid;
+    if (name.starts_with("velmora")) valid = words_input;
+    if (name == "drostane") valid = lines_input;
+    if (name == "kelvaris") valid = map_input;
+    if (name == "quorvel2") valid = shifts_input;
+    if (name.starts_with("fendaro")) valid = grid_input;
+    if (!valid) throw std::invalid_argument("no input shape for " + name);
+    all.push_back({name, input_name(name), valid});
+  }
+  return all;
+}
 
 const char* const kEdgeIntegers[] = {"2147483647",  "2147483648",
                                      "-2147483648", "-2147483649",
@@ -345,7 +355,7 @@ TEST_P(Stress, HostileInputs) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllPrograms, Stress, testing::ValuesIn(kPrograms),
+INSTANTIATE_TEST_SUITE_P(AllPrograms, Stress, testing::ValuesIn(programs()),
                          [](const testing::TestParamInfo<Program>& info) {
                            return info.param.name;
                          });
