@@ -44,5 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          literal_drostane(
              without_mark(std::string(reinterpret_cast<const char*>(data) + 1, size - 1)), crlf));
   }
+  std::fclose(file);  // the output writes to it and leaves it open
   return 0;
 }

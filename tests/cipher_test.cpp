@@ -109,6 +109,7 @@ std::string cipher_rest(const std::string& data, std::size_t buffer, bool crlf) 
   for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, out_file)) > 0;) {
     written.append(chunk, got);
   }
+  std::fclose(out_file);  // the output writes to it and leaves it open
   return written;
 }
 
