@@ -2,11 +2,15 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+#elif defined(__aarch64__)
+#include <arm_neon.h>
 #endif
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runframe/cpu.hpp"
@@ -44,27 +48,28 @@ std::int32_t from_left(std::int32_t here, std::int32_t left) {
   return std::min(here, left + 1 + penalty);
 }
 
-#if defined(__x86_64__)
-// For each pattern of open cells among eight (bit l: cell l open), what
-// the vector pass adds to an offer before it takes the minimum: the
+// For each pattern of open cells among `Lanes` (bit l: cell l open),
+// what a vector pass adds to an offer before it takes the minimum: the
 // offer's own step when it may be taken, plus kBlocked when it may not
 // (then it never wins; no sum can overflow, as every value is at most
 // kBlocked). steps[k][l]: the offer of cell l - 2^k to cell l, taken when
 // l >= 2^k and cells l - 2^k + 1 .. l are open. carry[l]: the offer of the
-// cell before the eight, l + 1 steps away, taken when cells 0 .. l are
+// cell before the lanes, l + 1 steps away, taken when cells 0 .. l are
 // open.
+template <int Lanes, int Steps>
 struct alignas(32) RunOffsets {
-  std::int32_t steps[3][8];
-  std::int32_t carry[8];
+  std::int32_t steps[Steps][Lanes];
+  std::int32_t carry[Lanes];
 };
-constexpr std::array<RunOffsets, 256> kRunOffsets = [] {
-  std::array<RunOffsets, 256> t{};
-  for (int open = 0; open < 256; ++open) {
-    RunOffsets& r = t[static_cast<std::size_t>(open)];
+template <int Lanes, int Steps>
+constexpr std::array<RunOffsets<Lanes, Steps>, 1 << Lanes> run_offsets() {
+  std::array<RunOffsets<Lanes, Steps>, 1 << Lanes> t{};
+  for (int open = 0; open < (1 << Lanes); ++open) {
+    RunOffsets<Lanes, Steps>& r = t[static_cast<std::size_t>(open)];
     int run = 0;  // open cells ending at l
-    for (int l = 0; l < 8; ++l) {
+    for (int l = 0; l < Lanes; ++l) {
       run = (open >> l & 1) != 0 ? run + 1 : 0;
-      for (int k = 0; k < 3; ++k) {
+      for (int k = 0; k < Steps; ++k) {
         const int step = 1 << k;
         r.steps[k][l] = step + (l >= step && run >= step ? 0 : kBlocked);
       }
@@ -72,7 +77,10 @@ constexpr std::array<RunOffsets, 256> kRunOffsets = [] {
     }
   }
   return t;
-}();
+}
+
+#if defined(__x86_64__)
+constexpr auto kRunOffsets = run_offsets<8, 3>();
 
 // The cells [from, to) of a row, eight at a time: the offers from above as
 // vectors, then the offers from the left as a running minimum along the
@@ -102,7 +110,7 @@ __attribute__((target("avx2"))) void sweep_cells_avx2(const std::int32_t* up, st
         _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cells + j - 1))),
         star);
     __m256i value = _mm256_blendv_epi8(blocked, offer, open);
-    const RunOffsets& r =
+    const auto& r =
         kRunOffsets[static_cast<std::size_t>(_mm256_movemask_ps(_mm256_castsi256_ps(open)))];
     for (int k = 0; k < 3; ++k) {
       const __m256i moved = _mm256_permutevar8x32_epi32(value, from_lane[k]);
@@ -123,6 +131,45 @@ __attribute__((target("avx2"))) void sweep_cells_avx2(const std::int32_t* up, st
 }
 #endif
 
+#if defined(__aarch64__)
+constexpr auto kRunOffsets4 = run_offsets<4, 2>();
+
+// The cells [from, to) of a row, four at a time with NEON (part of every
+// aarch64 processor): the same steps as the AVX2 pass, the running
+// minimum in two steps (cells 1 and 2 to the left).
+void sweep_cells_neon(const std::int32_t* up, std::int32_t* here, const unsigned char* cells,
+                      std::size_t from, std::size_t to) {
+  const int32x4_t unreached = vdupq_n_s32(kUnreached);
+  const int32x4_t blocked = vdupq_n_s32(kBlocked);
+  const int32x4_t one = vdupq_n_s32(1);
+  const uint32x4_t star = vdupq_n_u32('*');
+  const uint32x4_t lane_bit = {1, 2, 4, 8};
+  int32x4_t left = blocked;  // the cell before, in every lane
+  std::size_t j = from;
+  for (; j + 4 <= to; j += 4) {
+    const int32x4_t best =
+        vminq_s32(vminq_s32(vld1q_s32(up + j - 1), vld1q_s32(up + j)), vld1q_s32(up + j + 1));
+    const int32x4_t offer = vminq_s32(unreached, vaddq_s32(best, one));
+    std::uint32_t four = 0;
+    std::memcpy(&four, cells + j - 1, 4);
+    const uint16x8_t wide = vmovl_u8(vreinterpret_u8_u32(vdup_n_u32(four)));
+    const uint32x4_t open = vceqq_u32(vmovl_u16(vget_low_u16(wide)), star);
+    int32x4_t value = vbslq_s32(open, offer, blocked);
+    const auto& r = kRunOffsets4[vaddvq_u32(vandq_u32(open, lane_bit))];
+    // Lanes moved up by 1, then 2, the lanes below filled with blocked.
+    value = vminq_s32(value, vaddq_s32(vextq_s32(blocked, value, 3), vld1q_s32(r.steps[0])));
+    value = vminq_s32(value, vaddq_s32(vextq_s32(blocked, value, 2), vld1q_s32(r.steps[1])));
+    value = vminq_s32(value, vaddq_s32(left, vld1q_s32(r.carry)));
+    vst1q_s32(here + j, value);
+    left = vdupq_laneq_s32(value, 3);
+  }
+  std::int32_t before = vgetq_lane_s32(left, 0);
+  for (; j < to; ++j) {
+    here[j] = before = from_left(cells[j - 1] == '*' ? from_above(up, j) : kBlocked, before);
+  }
+}
+#endif
+
 // The same, one cell at a time: first the offers from above for the
 // row's `width` cells, then the offers from the left. The start cell
 // [1][1] counts 1.
@@ -136,32 +183,30 @@ void sweep_cells(std::int64_t i, const std::int32_t* up, std::int32_t* here,
   for (std::size_t j = 1; j <= width; ++j) here[j] = left = from_left(here[j], left);
 }
 
-bool use_vector(SweepPath path) {
-  return path != SweepPath::portable && sweep_vector_available();
+// Columns the buffer held from an earlier, wider row are blocked now.
+void finish_row(std::int32_t* here, std::size_t width, Row& cur) {
+  std::fill(here + width + 1, here + std::max(width, cur.width) + 1, kBlocked);
+  cur.width = width;
 }
 
 // Computes row `i` from `text` (a word: never empty) into `cur`, given
 // the row above in `prev`. First the offers from above (no dependency
 // between cells), then the offers from the left, which run along the row.
-void sweep_row(std::int64_t i, const std::string& text, std::size_t n, const Row& prev, Row& cur,
+void sweep_row(std::int64_t i, std::string_view text, std::size_t n, const Row& prev, Row& cur,
                SweepPath path) {
   const std::size_t width = std::min(n, text.size());
   const std::int32_t* up = prev.value.data();
   std::int32_t* here = cur.value.data();
   const unsigned char* cells = reinterpret_cast<const unsigned char*>(text.data());
+  // Row 1 goes the portable way: its start cell counts 1.
+  const bool vector = i > 1 && path != SweepPath::portable && sweep_vector_available();
 #if defined(__x86_64__)
-  if (i > 1 && use_vector(path)) {
-    sweep_cells_avx2(up, here, cells, 1, width + 1);
-  } else {
-    sweep_cells(i, up, here, cells, width);
-  }
-#else
-  (void)path;
-  sweep_cells(i, up, here, cells, width);
+  if (vector) sweep_cells_avx2(up, here, cells, 1, width + 1);
+#elif defined(__aarch64__)
+  if (vector) sweep_cells_neon(up, here, cells, 1, width + 1);
 #endif
-  // Columns the buffer held from an earlier, wider row are blocked now.
-  std::fill(here + width + 1, here + std::max(width, cur.width) + 1, kBlocked);
-  cur.width = width;
+  if (!vector) sweep_cells(i, up, here, cells, width);
+  finish_row(here, width, cur);
 }
 
 // A cell's value as the result gives it: a blocked one is 0.
@@ -174,6 +219,8 @@ std::int32_t result_value(std::int32_t v) {
 bool sweep_vector_available() {
 #if defined(__x86_64__)
   return cpu::has_avx2();
+#elif defined(__aarch64__)
+  return true;
 #else
   return false;
 #endif
@@ -185,18 +232,21 @@ std::optional<std::int32_t> sweep_map(Input& in, SweepPath path) {
   if (N == 1) return 1;
   const std::size_t n = static_cast<std::size_t>(N);
 
-  std::string riga;
+  std::string_view riga;
   Row prev;
   Row cur;
   prev.value.assign(3, kBlocked);
   cur.value.assign(3, kBlocked);
   for (std::int64_t i = 1; i <= N; ++i) {
-    if (!in.read(riga)) {
-      // Rows i .. N all repeat `riga` (empty when no row was read).
-      if (riga.size() < n || riga[n - 1] != '*') return 0;  // the corner is blocked
-      // Open run of the repeated row that ends at column N.
+    if (!in.read_word(riga)) {
+      // Rows i .. N all repeat the last row read (none read: all blocked),
+      // whose cells `prev` shows: an open cell never holds kBlocked.
+      if (prev.width < n || prev.value[n] == kBlocked) return 0;  // the corner is blocked
+      // Open run of the repeated row that ends at column N. (In row 1 the
+      // start cell reads as open whatever it holds; the cells taken below
+      // start at column 1 either way.)
       std::size_t run = n;
-      while (run > 1 && riga[run - 2] == '*') --run;
+      while (run > 1 && prev.value[run - 1] != kBlocked) --run;
       const std::int64_t m = N - (i - 1);
       std::int64_t best = kUnreached;
       for (std::size_t k = std::max<std::size_t>(run - 1, 1); k <= n; ++k) {
