@@ -17,7 +17,7 @@
 // against long keys at their edges) and fuzz/decoder_fuzz.cpp.
 #pragma once
 
-#ifdef __SSE2__
+#if defined(__x86_64__)
 #include <emmintrin.h>
 #endif
 
@@ -40,8 +40,6 @@ bool packed_digits(const char* word, std::size_t length, std::uint64_t& key);
 
 namespace keys_detail {
 
-static_assert(std::endian::native == std::endian::little, "byte i of a word is lane i of a key");
-
 // The first n bytes of a u64 (n <= 8).
 constexpr std::array<std::uint64_t, 9> kLowBytes = [] {
   std::array<std::uint64_t, 9> t{};
@@ -54,6 +52,8 @@ constexpr std::array<std::uint64_t, 9> kLowBytes = [] {
 inline std::uint64_t load8(const char* word, std::size_t length) {
   std::uint64_t x;
   std::memcpy(&x, word, 8);
+  // A big-endian host holds byte 0 in the top bits: turn it round.
+  if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
   return x & kLowBytes[length];
 }
 
@@ -124,7 +124,7 @@ inline std::string full_digits(std::string_view word) {
   return k;
 }
 
-#ifdef __SSE2__
+#if defined(__x86_64__)
 // Lane masks of one step of the bitonic network: `low` the lanes i with
 // bit J of i clear (they meet lane i + J), `take_min` the lanes that keep
 // the smaller byte (the low lane of a pair in an ascending run of K
