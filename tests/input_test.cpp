@@ -88,6 +88,30 @@ TEST(Input, ByteOrderMarkOnlyAtTheStart) {
   EXPECT_EQ(value, -12);
 }
 
+// Under the "\r\n" rule a '\r' that ends what one refill read is decided
+// by the next byte of the file, not by what an earlier, longer refill left
+// in the buffer past it (here a '\n').
+TEST(Input, CarriageReturnEndingARefill) {
+  const struct {
+    std::string data;
+    std::size_t buffer;
+    std::string spans;
+  } cases[] = {
+      {"ab\nc\r", 3, "ab\nc\r"},     {"ab\nc\r\n", 3, "ab\nc\n"},  {"abc\nd\r", 4, "abc\nd\r"},
+      {"ab\n\r", 3, "ab\n\r"},       {"ab\n\r\n", 3, "ab\n\n"},    {"\r\n\r", 3, "\n\r"},
+      {"a\r\nb\r", 3, "a\nb\r"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.data));
+    Input in(file_with(c.data), c.buffer, true);
+    std::string spans;
+    for (auto span = in.read_span(); !span.empty(); span = in.read_span()) {
+      spans.append(span.data(), span.size());
+    }
+    EXPECT_EQ(spans, c.spans);
+  }
+}
+
 TEST(Input, OneByte) {
   Input in(file_with("5"));
   std::int32_t value = 0;
