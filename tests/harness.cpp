@@ -143,15 +143,36 @@ void expect_console(const std::string& name, const std::string& console,
     EXPECT_EQ(console, expected);
     return;
   }
-  // The console text, then for the programs that pause whatever the
-  // command processor shows (its prompt, in the host's words; under wine,
-  // now and then with many tests at once, nothing: the prompt itself is
-  // checked by the pause and example tests), and nothing else.
+  // The console text, then for the programs that pause what the command
+  // processor shows for its pause with no key to read (its prompt, in the
+  // host's words; under wine, now and then with many tests at once,
+  // nothing: the prompt itself is checked by the pause and example
+  // tests), and nothing else.
   const std::string text = host_text(expected);
-  ASSERT_EQ(console.substr(0, text.size()), text);
   if (!pauses(name)) {
-    EXPECT_EQ(console.size(), text.size()) << console;
+    EXPECT_EQ(console, text);
+    return;
   }
+  const std::string& prompt = command_processor_pause();
+  EXPECT_TRUE(console == text || console == text + prompt)
+      << testing::PrintToString(console) << " is neither " << testing::PrintToString(text)
+      << " nor that and " << testing::PrintToString(prompt);
+}
+
+const std::string& command_processor_pause() {
+  static const std::string shown = []() -> std::string {
+    if (!host::kCrlfLines) return "";
+    // What "cmd /c pause" shows with the null device for a key; tried
+    // again while wine's command processor shows nothing.
+    const fs::path dir = make_scratch_dir();
+    std::string out;
+    for (int attempt = 0; attempt < 5 && out.empty(); ++attempt) {
+      out = run_process("cmd", {"/c", "pause"}, dir, 30, std::nullopt).out;
+    }
+    fs::remove_all(dir);
+    return out;
+  }();
+  return shown;
 }
 
 RunResult run_until_prompt(const std::string& name, const std::map<std::string, std::string>& files,

@@ -84,6 +84,10 @@ std::string host_text(const std::string& text);
 void expect_console(const std::string& name, const std::string& console,
                     const std::string& expected);
 
+// What the host's command processor shows for its pause when no key
+// comes (Windows; empty elsewhere).
+const std::string& command_processor_pause();
+
 // Runs `name`; on Windows, a pausing program whose console shows nothing
 // after `expected` (the command processor did not start, as happens under
 // wine now and then) runs once more.

@@ -97,8 +97,8 @@ TEST(Input, CarriageReturnEndingARefill) {
     std::size_t buffer;
     std::string spans;
   } cases[] = {
-      {"ab\nc\r", 3, "ab\nc\r"},     {"ab\nc\r\n", 3, "ab\nc\n"},  {"abc\nd\r", 4, "abc\nd\r"},
-      {"ab\n\r", 3, "ab\n\r"},       {"ab\n\r\n", 3, "ab\n\n"},    {"\r\n\r", 3, "\n\r"},
+      {"ab\nc\r", 3, "ab\nc\r"}, {"ab\nc\r\n", 3, "ab\nc\n"}, {"abc\nd\r", 4, "abc\nd\r"},
+      {"ab\n\r", 3, "ab\n\r"},   {"ab\n\r\n", 3, "ab\n\n"},   {"\r\n\r", 3, "\n\r"},
       {"a\r\nb\r", 3, "a\nb\r"},
   };
   for (const auto& c : cases) {

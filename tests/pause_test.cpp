@@ -62,6 +62,8 @@ NEEDS_A_TERMINAL(ProgramsWithoutPauseDoNotWait)
 // host's words); the program ends at the end of its input, or at a key,
 // and while the key has not come it waits.
 TEST(Pause, CommandProcessorPausesAfterTheConsoleText) {
+  // What the end-to-end checks take as the prompt is a prompt.
+  EXPECT_FALSE(command_processor_pause().empty());
   for (const Pausing& p : kPausing) {
     for (const bool key : {false, true}) {
       SCOPED_TRACE(std::string(p.program) + (key ? ", a key later" : ", no input"));
