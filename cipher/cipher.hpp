@@ -15,10 +15,12 @@
 // nibble look-up per high nibble that the table changes; otherwise, and
 // for the tail, the table loop.
 // Cost: O(length) per line or buffer, a 256-byte table.
-// Checked by tests/cipher_test.cpp: a literal five-step scan kept in the
-// test against the table for every byte value and on random lines, and
-// both paths of `encipher` against the table on every byte at every offset;
-// fuzz/cipher_fuzz.cpp feeds both paths and the scan the same bytes.
+// Checked by tests/cipher_test.cpp: the literal five-step scan of
+// tests/literal_cipher.hpp (with its own alphabets) against the table for
+// every byte value and on random lines, and both paths of `encipher`
+// against it on every byte at every offset and length around the vector
+// widths; fuzz/cipher_fuzz.cpp feeds both paths and the scan the same
+// bytes.
 #pragma once
 
 #include <array>
