@@ -63,8 +63,11 @@ std::size_t drop_cr_before_lf(char* data, std::size_t n) {
 }  // namespace
 
 Input::Input(const char* path, std::size_t buffer_size, bool crlf_lines)
-    : Input(host::open_read(path), path, buffer_size, crlf_lines) {
-  if (fd_ < 0) report_failure(name_, errno);
+    : Input(-1, path, buffer_size, crlf_lines) {
+  // Opened last, so that the errno of a failed open is still its own.
+  fd_ = host::open_read(path);
+  failed_ = fd_ < 0;
+  if (failed_) report_failure(name_, errno);
 }
 
 Input::Input(std::FILE* file, std::size_t buffer_size, bool crlf_lines)
@@ -77,7 +80,7 @@ Input::Input(int fd, std::string name, std::size_t buffer_size, bool crlf_lines)
       crlf_lines_(crlf_lines) {
   buffer_.reset(new char[size_ + kSlack]);
   std::memset(buffer_.get() + size_, 0, kSlack);
-  if (fd_ < 0) failed_ = true;
+  failed_ = fd_ < 0;
 }
 
 Input::~Input() {

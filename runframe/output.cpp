@@ -20,9 +20,11 @@ Output::Output(int fd, std::string name, bool owned, bool console)
 Output::Output(std::FILE* file) : Output(host::descriptor(file), "scratch output", false, false) {}
 
 Output Output::result_file(const Input& input) {
-  Output out(host::open_write(kResultName), kResultName, true, false);
+  const int fd = host::open_write(kResultName);
+  const int open_error = errno;  // before the buffer is allocated
+  Output out(fd, kResultName, true, false);
   if (out.fd_ < 0) {
-    report_failure(kResultName, errno);
+    report_failure(kResultName, open_error);
   } else if (input.is_file(out.fd_)) {
     (void)host::close(out.fd_);
     out.fd_ = -1;

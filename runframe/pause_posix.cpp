@@ -2,10 +2,11 @@
 // standard output are both terminals, a prompt (on a line of its own),
 // then one key read in raw mode without echo, and whatever else the
 // terminal holds already (the rest of an arrow key's escape sequence) is
-// discarded, so that it does not reach the next command line; the terminal's settings come back
-// afterwards, also when the input ends or a signal ends the program during the wait (the program
-// then dies of that signal, as it would have). A stop during the wait gives the terminal back while
-// stopped; on continuing the wait goes on in raw mode.
+// discarded, so that it does not reach the next command line. The
+// terminal's settings come back afterwards, also when the input ends or a
+// signal ends the program during the wait (the program then dies of that
+// signal, as it would have). A stop during the wait gives the terminal
+// back while stopped; on continuing the wait goes on in raw mode.
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
