@@ -16,23 +16,11 @@
 
 namespace {
 
-// The example of a program: its input file name and bytes.
-std::map<std::string, std::string> example_of(const std::string& name) {
-  for (const auto& entry :
-       std::filesystem::directory_iterator(std::string(SUITE_EXAMPLES_DIR) + "/" + name)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return {{entry.path().filename().string(), bytes.str()}};
-  }
-  return {};
-}
-
 class About : public testing::TestWithParam<std::string> {};
 
 TEST_P(About, HelpAndVersionTouchNoFile) {
   const std::string name = GetParam();
-  const auto files = example_of(name);
+  const auto files = example_files(name);
   ASSERT_EQ(files.size(), 1u);
   const std::string input = files.begin()->first;
   for (const char* question : {"--help", "-h", "--version"}) {
@@ -81,7 +69,7 @@ TEST_P(About, HelpAndVersionTouchNoFile) {
 
 TEST_P(About, OtherArgumentsAreIgnored) {
   const std::string name = GetParam();
-  const auto files = example_of(name);
+  const auto files = example_files(name);
   const RunResult plain = run_program(name, files);
   ASSERT_EQ(plain.status, 0);
   for (const char* argument : {"--helpx", "-H", "help", "--", "-v", "input.txt"}) {
@@ -124,9 +112,9 @@ TEST(Examples, GiveTheDocumentedBytes) {
   };
   for (const Example& e : examples) {
     SCOPED_TRACE(e.program);
-    expect_run(e.program, example_of(e.program), e.console, e.output);
+    expect_run(e.program, example_files(e.program), e.console, e.output);
     if (host::kCrlfLines && pauses(e.program)) {
-      const RunResult run = run_until_prompt(e.program, example_of(e.program), e.console);
+      const RunResult run = run_until_prompt(e.program, example_files(e.program), e.console);
       EXPECT_GT(run.console.size(), host_text(e.console).size()) << "no pause prompt";
     }
   }

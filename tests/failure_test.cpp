@@ -43,14 +43,6 @@ std::string failed_output(const std::string& name) {
   return name == "fendaro" ? "0" : "";
 }
 
-std::string example_input(const std::string& name) {
-  std::ifstream in(std::string(SUITE_EXAMPLES_DIR) + "/" + name + "/" + input_name(name),
-                   std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 bool is_root() {
 #ifdef _WIN32
   return true;  // wine writes a read-only file all the same
@@ -152,7 +144,7 @@ class Failures : public testing::TestWithParam<std::string> {};
 TEST_P(Failures, AreReportedAndChangeNoInput) {
   const std::string name = GetParam();
   const std::string input = input_name(name);
-  const std::string example = example_input(name);
+  const std::string example = example_files(name).at(input);
   ASSERT_FALSE(example.empty());
   const RunResult clean = run_until_prompt(name, {{input, example}}, "");
   ASSERT_EQ(clean.status, 0);
@@ -215,7 +207,7 @@ TEST_P(Failures, AreReportedAndChangeNoInput) {
 TEST_P(Failures, ByteOrderMarkAtTheStartIsSkipped) {
   const std::string name = GetParam();
   const std::string input = input_name(name);
-  const std::string example = example_input(name);
+  const std::string example = example_files(name).at(input);
   const RunResult clean = run_until_prompt(name, {{input, example}}, "");
   const RunResult marked = run_until_prompt(name, {{input, "\xEF\xBB\xBF" + example}}, "");
   EXPECT_EQ(marked.status, 0);

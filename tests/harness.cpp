@@ -19,13 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 void write_file(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -50,6 +43,18 @@ const SuiteProgram& program_named(const std::string& name) {
   throw std::invalid_argument("not a program of the suite: " + name);
 }
 }  // namespace
+
+std::string file_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::map<std::string, std::string> example_files(const std::string& name) {
+  const std::string input = input_name(name);
+  return {{input, file_bytes(fs::path(SUITE_EXAMPLES_DIR) / name / input)}};
+}
 
 std::string program_path(const std::string& name) {
   return std::string(SUITE_PROGRAM_DIR) + "/" + executable(name);
@@ -96,13 +101,14 @@ RunResult run_program(const std::string& name, const std::map<std::string, std::
   result.timed_out = process.timed_out;
   result.running_at_key = process.running_at_key;
 
-  const fs::path output = dir / "output.txt";
-  if (fs::is_regular_file(output)) result.output = read_file(output);
   for (const auto& entry : fs::directory_iterator(dir)) {
     result.files.push_back(entry.path().filename().string());
     if (entry.is_regular_file()) {
-      result.contents[entry.path().filename().string()] = read_file(entry.path());
+      result.contents[entry.path().filename().string()] = file_bytes(entry.path());
     }
+  }
+  if (const auto output = result.contents.find("output.txt"); output != result.contents.end()) {
+    result.output = output->second;
   }
   std::sort(result.files.begin(), result.files.end());
   if (options.setup) {

@@ -54,6 +54,12 @@ std::vector<std::string> program_command(const std::string& name);
 RunResult run_program(const std::string& name, const std::map<std::string, std::string>& files,
                       const RunOptions& options = {});
 
+// The bytes of a file (empty when it cannot be read).
+std::string file_bytes(const std::filesystem::path& path);
+
+// The example of a program (examples/NAME/): its input file, by name.
+std::map<std::string, std::string> example_files(const std::string& name);
+
 // Marks, in a table of cases, a run without any input file.
 inline const std::string kNoFile = "<none>";
 

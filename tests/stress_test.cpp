@@ -297,19 +297,13 @@ TEST_P(Stress, HostileInputs) {
   const Program& p = GetParam();
   const fs::path dir = fs::path(SUITE_REGRESSION_DIR) / p.name;
   if (fs::is_directory(dir)) {
-    const auto bytes_of = [](const fs::path& path) {
-      std::ifstream in(path, std::ios::binary);
-      std::ostringstream text;
-      text << in.rdbuf();
-      return text.str();
-    };
     for (const auto& entry : fs::directory_iterator(dir)) {
       if (entry.path().extension() != ".txt") continue;
       fs::path result = entry.path();
       result.replace_extension(".expected");
       ASSERT_TRUE(fs::exists(result)) << "no expected result beside " << entry.path();
-      check_run(p, {{p.input, bytes_of(entry.path())}}, {}, {},
-                "regression " + entry.path().filename().string(), bytes_of(result));
+      check_run(p, {{p.input, file_bytes(entry.path())}}, {}, {},
+                "regression " + entry.path().filename().string(), file_bytes(result));
       if (HasFatalFailure()) return;
     }
   }
