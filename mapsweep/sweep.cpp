@@ -79,6 +79,17 @@ constexpr std::array<RunOffsets<Lanes, Steps>, 1 << Lanes> run_offsets() {
   return t;
 }
 
+#if defined(__x86_64__) || defined(__aarch64__)
+// The cells [j, to) one at a time, after a vector pass that left
+// `before` in the cell before j.
+void sweep_cells_after(const std::int32_t* up, std::int32_t* here, const unsigned char* cells,
+                       std::size_t j, std::size_t to, std::int32_t before) {
+  for (; j < to; ++j) {
+    here[j] = before = from_left(cells[j - 1] == '*' ? from_above(up, j) : kBlocked, before);
+  }
+}
+#endif
+
 #if defined(__x86_64__)
 constexpr auto kRunOffsets = run_offsets<8, 3>();
 
@@ -124,10 +135,7 @@ __attribute__((target("avx2"))) void sweep_cells_avx2(const std::int32_t* up, st
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(here + j), value);
     left = _mm256_permutevar8x32_epi32(value, last);
   }
-  std::int32_t before = _mm256_cvtsi256_si32(left);
-  for (; j < to; ++j) {
-    here[j] = before = from_left(cells[j - 1] == '*' ? from_above(up, j) : kBlocked, before);
-  }
+  sweep_cells_after(up, here, cells, j, to, _mm256_cvtsi256_si32(left));
 }
 #endif
 
@@ -163,10 +171,7 @@ void sweep_cells_neon(const std::int32_t* up, std::int32_t* here, const unsigned
     vst1q_s32(here + j, value);
     left = vdupq_laneq_s32(value, 3);
   }
-  std::int32_t before = vgetq_lane_s32(left, 0);
-  for (; j < to; ++j) {
-    here[j] = before = from_left(cells[j - 1] == '*' ? from_above(up, j) : kBlocked, before);
-  }
+  sweep_cells_after(up, here, cells, j, to, vgetq_lane_s32(left, 0));
 }
 #endif
 
@@ -181,12 +186,6 @@ void sweep_cells(std::int64_t i, const std::int32_t* up, std::int32_t* here,
   if (i == 1) here[1] = 1;
   std::int32_t left = kBlocked;
   for (std::size_t j = 1; j <= width; ++j) here[j] = left = from_left(here[j], left);
-}
-
-// Columns the buffer held from an earlier, wider row are blocked now.
-void finish_row(std::int32_t* here, std::size_t width, Row& cur) {
-  std::fill(here + width + 1, here + std::max(width, cur.width) + 1, kBlocked);
-  cur.width = width;
 }
 
 // Computes row `i` from `text` (a word: never empty) into `cur`, given
@@ -206,7 +205,9 @@ void sweep_row(std::int64_t i, std::string_view text, std::size_t n, const Row& 
   if (vector) sweep_cells_neon(up, here, cells, 1, width + 1);
 #endif
   if (!vector) sweep_cells(i, up, here, cells, width);
-  finish_row(here, width, cur);
+  // Columns the buffer held from an earlier, wider row are blocked now.
+  std::fill(here + width + 1, here + std::max(width, cur.width) + 1, kBlocked);
+  cur.width = width;
 }
 
 // A cell's value as the result gives it: a blocked one is 0.
