@@ -9,13 +9,9 @@
 // The lines are read and written whole buffers at a time (encipher_rest).
 // Cost: O(input) time; memory: two buffers.
 #include <cstdint>
-#include <string_view>
 
 #include "cipher/cipher.hpp"
-#include "runframe/about.hpp"
-#include "runframe/input.hpp"
-#include "runframe/output.hpp"
-#include "runframe/report.hpp"
+#include "runframe/run.hpp"
 
 namespace {
 constexpr std::string_view kAbout =
@@ -28,20 +24,14 @@ constexpr std::string_view kAbout =
     "Reads   input.txt: an integer, then text lines.\n"
     "Writes  every line, enciphered and ended by a line break, to output.txt\n"
     "        (created or emptied); nothing to the console. It does not pause.\n";
+
+void encipher(Input& in, Output& result, Output&) {
+  std::int32_t N = 0;
+  in.read(N);
+  encipher_rest(in, result);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
-  begin_run("drostane");
-  if (answered(argc, argv, kAbout)) return exit_status();
-  Input in("input.txt");
-  Output out = Output::result_file(in);
-  if (out.is_input_file()) return exit_status();
-
-  std::int32_t N = 0;
-  in.read(N);
-  encipher_rest(in, out);
-
-  in.close();
-  out.close();
-  return exit_status();
+  return run({kAbout, encipher}, argc, argv);
 }

@@ -1,16 +1,12 @@
-// velmora: decodes the message of "input.txt" with the sort-based anagram
-// test (seanagramma with the bubble form of ordina); prints the message
-// and "\n\n\t", writes the message alone to "output.txt", then pauses with
-// "pause".
+// velmora and velmora3 (one source, built under both names: the two
+// forms of ordina they were written with both sort, so they give the same
+// bytes on every input): decodes the message of "input.txt" with the
+// sort-based anagram test (seanagramma); prints the message and "\n\n\t",
+// writes the message alone to "output.txt", then pauses with "pause".
 #include <string_view>
 
 #include "decoder/decode.hpp"
-#include "runframe/about.hpp"
-#include "runframe/input.hpp"
-#include "runframe/memory.hpp"
-#include "runframe/output.hpp"
-#include "runframe/pause.hpp"
-#include "runframe/report.hpp"
+#include "runframe/run.hpp"
 
 namespace {
 constexpr std::string_view kAbout =
@@ -22,28 +18,16 @@ constexpr std::string_view kAbout =
     "Writes  the message, then two line breaks and a tab, to the console, and\n"
     "        the message alone to output.txt (created or emptied).\n"
     "Then it waits for a key press (on Windows the command processor's pause).\n";
+
+void decode(Input& in, Output& result, Output& console) {
+  const BigVector<char> stringaout = decode_input(in, AnagramKey::sorted);
+  const std::string_view message(stringaout.data(), stringaout.size());
+  console.put(message);
+  console.put("\n\n\t");
+  result.put(message);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
-  begin_run("velmora");
-  if (answered(argc, argv, kAbout)) return exit_status();
-  Input in("input.txt");
-  Output out = Output::result_file(in);
-  if (out.is_input_file()) {
-    final_pause("pause");
-    return exit_status();
-  }
-
-  const BigVector<char> stringaout = decode_input(in, AnagramKey::sorted);
-  const std::string_view message(stringaout.data(), stringaout.size());
-  Output console = Output::console();
-  console.put(message);
-  console.put("\n\n\t");
-  console.flush();
-  out.put(message);
-
-  in.close();
-  out.close();
-  final_pause("pause");
-  return exit_status();
+  return run({kAbout, decode}, argc, argv);
 }

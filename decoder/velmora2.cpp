@@ -4,12 +4,7 @@
 #include <string_view>
 
 #include "decoder/decode.hpp"
-#include "runframe/about.hpp"
-#include "runframe/input.hpp"
-#include "runframe/memory.hpp"
-#include "runframe/output.hpp"
-#include "runframe/pause.hpp"
-#include "runframe/report.hpp"
+#include "runframe/run.hpp"
 
 namespace {
 constexpr std::string_view kAbout =
@@ -22,28 +17,16 @@ constexpr std::string_view kAbout =
     "Writes  the message, then a blank and a line break, to the console, and\n"
     "        the message alone to output.txt (created or emptied).\n"
     "Then it waits for a key press (on Windows the command processor's PAUSE).\n";
+
+void decode(Input& in, Output& result, Output& console) {
+  const BigVector<char> stringaout = decode_input(in, AnagramKey::digits);
+  const std::string_view message(stringaout.data(), stringaout.size());
+  console.put(message);
+  console.put(" \n");
+  result.put(message);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
-  begin_run("velmora2");
-  if (answered(argc, argv, kAbout)) return exit_status();
-  Input in("input.txt");
-  Output out = Output::result_file(in);
-  if (out.is_input_file()) {
-    final_pause("PAUSE");
-    return exit_status();
-  }
-
-  const BigVector<char> stringaout = decode_input(in, AnagramKey::digits);
-  const std::string_view message(stringaout.data(), stringaout.size());
-  Output console = Output::console();
-  console.put(message);
-  console.put(" \n");
-  console.flush();
-  out.put(message);
-
-  in.close();
-  out.close();
-  final_pause("PAUSE");
-  return exit_status();
+  return run({kAbout, decode}, argc, argv);
 }

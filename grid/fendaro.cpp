@@ -4,14 +4,7 @@
 // written to "output.txt". An overtake whose car cannot be read changes
 // nothing.
 #include "grid/griglia.hpp"
-#include "runframe/about.hpp"
-#include "runframe/input.hpp"
-#include "runframe/output.hpp"
-#include "runframe/report.hpp"
-
-using fendaro::griglia;
-using fendaro::M;
-using fendaro::N;
+#include "runframe/run.hpp"
 
 namespace {
 constexpr std::string_view kAbout =
@@ -24,15 +17,11 @@ constexpr std::string_view kAbout =
     "        car and a number that is not used.\n"
     "Writes  the car in first place to output.txt (created or emptied);\n"
     "        nothing to the console. It does not pause.\n";
-}  // namespace
 
-int main(int argc, char** argv) {
-  begin_run("fendaro");
-  if (answered(argc, argv, kAbout)) return exit_status();
-  Input in("input.txt");
-  Output out = Output::result_file(in);
-  if (out.is_input_file()) return exit_status();
-
+void race(Input& in, Output& result, Output&) {
+  using fendaro::griglia;
+  using fendaro::M;
+  using fendaro::N;
   in.read(N);
   in.read(M);
   std::int32_t macchina = 0;
@@ -44,9 +33,10 @@ int main(int argc, char** argv) {
     fendaro::queue_overtake(macchina);
   }
   fendaro::apply_queued();
-  out.put_int(fendaro::leader());
+  result.put_int(fendaro::leader());
+}
+}  // namespace
 
-  in.close();
-  out.close();
-  return exit_status();
+int main(int argc, char** argv) {
+  return run({kAbout, race}, argc, argv);
 }

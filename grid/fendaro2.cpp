@@ -4,15 +4,7 @@
 // changes places with slot 0 (0 until a car has left first place so).
 // An overtake whose car cannot be read changes nothing.
 #include "grid/griglia.hpp"
-#include "runframe/about.hpp"
-#include "runframe/input.hpp"
-#include "runframe/output.hpp"
-#include "runframe/pause.hpp"
-#include "runframe/report.hpp"
-
-using fendaro2::griglia;
-using fendaro2::m;
-using fendaro2::n;
+#include "runframe/run.hpp"
 
 namespace {
 constexpr std::string_view kAbout =
@@ -27,18 +19,11 @@ constexpr std::string_view kAbout =
     "Writes  the car in first place to the console; output.txt is created or\n"
     "        emptied and left empty.\n"
     "Then it waits for a key press (on Windows the command processor's PAUSE).\n";
-}  // namespace
 
-int main(int argc, char** argv) {
-  begin_run("fendaro2");
-  if (answered(argc, argv, kAbout)) return exit_status();
-  Input in("input2.txt");
-  Output out = Output::result_file(in);
-  if (out.is_input_file()) {
-    final_pause("PAUSE");
-    return exit_status();
-  }
-
+void race(Input& in, Output&, Output& console) {
+  using fendaro2::griglia;
+  using fendaro2::m;
+  using fendaro2::n;
   in.read(n);
   in.read(m);
   std::int32_t macchina = 0;
@@ -50,12 +35,10 @@ int main(int argc, char** argv) {
     fendaro2::queue_overtake(macchina);
   }
   fendaro2::apply_queued();
-  Output console = Output::console();
   console.put_int(fendaro2::leader());
-  console.flush();
+}
+}  // namespace
 
-  in.close();
-  out.close();
-  final_pause("PAUSE");
-  return exit_status();
+int main(int argc, char** argv) {
+  return run({kAbout, race}, argc, argv);
 }

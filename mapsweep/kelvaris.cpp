@@ -1,13 +1,8 @@
 // kelvaris: the sweep of the square map of "input.txt"; writes the value
 // left in the bottom-right cell to "output.txt" (nothing when the count is
-// missing or below 1, or when the map cannot be held in memory).
-#include <new>
-
+// missing or below 1).
 #include "mapsweep/sweep.hpp"
-#include "runframe/about.hpp"
-#include "runframe/input.hpp"
-#include "runframe/output.hpp"
-#include "runframe/report.hpp"
+#include "runframe/run.hpp"
 
 namespace {
 constexpr std::string_view kAbout =
@@ -19,20 +14,12 @@ constexpr std::string_view kAbout =
     "Reads   input.txt: N, then N rows of N cells.\n"
     "Writes  the path length to output.txt (created or emptied); nothing to\n"
     "        the console. It does not pause.\n";
+
+void sweep(Input& in, Output& result, Output&) {
+  if (const auto corner = sweep_map(in)) result.put_int(*corner);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
-  begin_run("kelvaris");
-  if (answered(argc, argv, kAbout)) return exit_status();
-  Input in("input.txt");
-  Output out = Output::result_file(in);
-  if (out.is_input_file()) return exit_status();
-  try {
-    if (const auto result = sweep_map(in)) out.put_int(*result);
-  } catch (const std::bad_alloc&) {
-    // Too large to hold: no number rather than a wrong one.
-  }
-  out.close();
-  in.close();
-  return exit_status();
+  return run({kAbout, sweep}, argc, argv);
 }

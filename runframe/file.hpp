@@ -6,9 +6,15 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <string>
 
 namespace host {
+
+// What every run does first: a broken pipe is a failed write, not the end
+// of the program (POSIX: SIGPIPE ignored), and each standard descriptor
+// (0, 1, 2) that the program was started without gets the null device,
+// so that a file opened later never takes its number and a result never
+// lands in the wrong file.
+void begin_run();
 
 // Opens `path` for reading, bytes as they are; -1 on failure.
 int open_read(const char* path);
@@ -21,27 +27,27 @@ bool empty(int fd);
 // Whether two open descriptors are one file (a link, hard or symbolic,
 // is the file it names).
 bool same_file(int a, int b);
+// Whether the open descriptor `fd` is the file `path` names (false when
+// `path` names nothing), for an input that could not be opened.
+bool same_file(int fd, const char* path);
 // Reads at most `size` bytes: how many, 0 at the end of the data, -1 on
 // failure.
 long read(int fd, char* data, std::size_t size);
 // Writes all `size` bytes.
 bool write(int fd, const char* data, std::size_t size);
 bool close(int fd);
-// A descriptor of its own for an already open stream, which is closed
-// (tests hand their scratch files over so); -1 on failure.
+// A descriptor of its own for an already open stream, which is closed;
+// the seam through which tests hand their scratch files to the reader.
 int adopt(std::FILE* file);
-// The descriptor of an open stream, which stays the stream's.
+// The descriptor of an open stream, which stays the stream's; the seam
+// through which tests hand their scratch files to the writer.
 int descriptor(std::FILE* file);
 
-// Gives each standard descriptor (0, 1, 2) that the program was started
-// without the null device, so that a file opened later never takes its
-// number and a result never lands in the wrong file.
-void hold_standard_descriptors();
 // Standard output: 1, or -1 when the program was started with it closed
 // (every write then fails as a write to a closed descriptor does).
 int standard_output();
 
-// The host's text for an errno value.
-std::string error_text(int error);
+// The host's text for an errno value (its C runtime's strerror).
+const char* error_text(int error);
 
 }  // namespace host

@@ -1,5 +1,7 @@
-// Files on POSIX hosts: open(2), read(2), write(2), close(2).
+// Files on POSIX hosts: open(2), read(2), write(2), close(2), through the
+// table of runframe/posix_calls.hpp.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,20 +9,51 @@
 #include <cstring>
 
 #include "runframe/file.hpp"
+#include "runframe/posix_calls.hpp"
 
 namespace host {
 
 namespace {
 bool output_closed = false;
 
+int system_open(const char* path, int flags, mode_t mode) {
+  return ::open(path, flags, mode);
+}
+
 int open_retrying(const char* path, int flags) {
   int fd;
   do {
-    fd = ::open(path, flags | O_CLOEXEC, 0666);
+    fd = posix_calls().open(path, flags | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
+
+bool same_stat(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+constexpr PosixCalls kSystemCalls = {system_open, ::read,  ::write, ::close,
+                                     ::ftruncate, ::fstat, ::stat};
+PosixCalls calls_in_use = kSystemCalls;
 }  // namespace
+
+PosixCalls system_calls() {
+  return kSystemCalls;
+}
+
+PosixCalls& posix_calls() {
+  return calls_in_use;
+}
+
+void begin_run() {
+  signal(SIGPIPE, SIG_IGN);
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    if (fd == 1) output_closed = true;
+    // The lowest free number is this one.
+    (void)open_retrying("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+  }
+}
 
 int open_read(const char* path) {
   return open_retrying(path, O_RDONLY);
@@ -32,11 +65,11 @@ int open_write(const char* path) {
 
 bool empty(int fd) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return false;
+  if (posix_calls().fstat(fd, &st) != 0) return false;
   if (!S_ISREG(st.st_mode)) return true;
   int result;
   do {
-    result = ::ftruncate(fd, 0);
+    result = posix_calls().ftruncate(fd, 0);
   } while (result != 0 && errno == EINTR);
   return result == 0;
 }
@@ -44,20 +77,26 @@ bool empty(int fd) {
 bool same_file(int a, int b) {
   struct stat sa {};
   struct stat sb {};
-  return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
+  return posix_calls().fstat(a, &sa) == 0 && posix_calls().fstat(b, &sb) == 0 && same_stat(sa, sb);
+}
+
+bool same_file(int fd, const char* path) {
+  struct stat sa {};
+  struct stat sb {};
+  return posix_calls().fstat(fd, &sa) == 0 && posix_calls().stat(path, &sb) == 0 &&
+         same_stat(sa, sb);
 }
 
 long read(int fd, char* data, std::size_t size) {
   for (;;) {
-    const ssize_t n = ::read(fd, data, size);
+    const ssize_t n = posix_calls().read(fd, data, size);
     if (n >= 0 || errno != EINTR) return static_cast<long>(n);
   }
 }
 
 bool write(int fd, const char* data, std::size_t size) {
   while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
+    const ssize_t n = posix_calls().write(fd, data, size);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -71,7 +110,7 @@ bool write(int fd, const char* data, std::size_t size) {
 bool close(int fd) {
   // After EINTR the descriptor is gone all the same (Linux, and what
   // POSIX lets a host do): trying again could close another file.
-  return ::close(fd) == 0 || errno == EINTR;
+  return posix_calls().close(fd) == 0 || errno == EINTR;
 }
 
 int adopt(std::FILE* file) {
@@ -85,20 +124,11 @@ int descriptor(std::FILE* file) {
   return file == nullptr ? -1 : fileno(file);
 }
 
-void hold_standard_descriptors() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
-    if (fd == 1) output_closed = true;
-    // The lowest free number is this one.
-    (void)open_retrying("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-  }
-}
-
 int standard_output() {
   return output_closed ? -1 : 1;
 }
 
-std::string error_text(int error) {
+const char* error_text(int error) {
   return std::strerror(error);
 }
 

@@ -13,6 +13,18 @@
 
 namespace host {
 
+namespace {
+bool same_identity(HANDLE a, HANDLE b) {
+  BY_HANDLE_FILE_INFORMATION ia{};
+  BY_HANDLE_FILE_INFORMATION ib{};
+  return GetFileInformationByHandle(a, &ia) && GetFileInformationByHandle(b, &ib) &&
+         ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+         ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+}
+}  // namespace
+
+void begin_run() {}
+
 int open_read(const char* path) {
   return ::_open(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
 }
@@ -28,12 +40,18 @@ bool empty(int fd) {
 }
 
 bool same_file(int a, int b) {
-  BY_HANDLE_FILE_INFORMATION ia{};
-  BY_HANDLE_FILE_INFORMATION ib{};
-  return GetFileInformationByHandle(reinterpret_cast<HANDLE>(::_get_osfhandle(a)), &ia) &&
-         GetFileInformationByHandle(reinterpret_cast<HANDLE>(::_get_osfhandle(b)), &ib) &&
-         ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
-         ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+  return same_identity(reinterpret_cast<HANDLE>(::_get_osfhandle(a)),
+                       reinterpret_cast<HANDLE>(::_get_osfhandle(b)));
+}
+
+bool same_file(int fd, const char* path) {
+  // No access asked: the identity of a file that cannot be read is known.
+  const HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool same = same_identity(reinterpret_cast<HANDLE>(::_get_osfhandle(fd)), file);
+  CloseHandle(file);
+  return same;
 }
 
 long read(int fd, char* data, std::size_t size) {
@@ -74,13 +92,11 @@ int descriptor(std::FILE* file) {
   return file == nullptr ? -1 : ::_fileno(file);
 }
 
-void hold_standard_descriptors() {}
-
 int standard_output() {
   return 1;
 }
 
-std::string error_text(int error) {
+const char* error_text(int error) {
   return std::strerror(error);
 }
 

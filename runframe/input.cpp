@@ -73,13 +73,11 @@ Input::Input(const char* path, std::size_t buffer_size, bool crlf_lines)
 Input::Input(std::FILE* file, std::size_t buffer_size, bool crlf_lines)
     : Input(host::adopt(file), "scratch input", buffer_size, crlf_lines) {}
 
-Input::Input(int fd, std::string name, std::size_t buffer_size, bool crlf_lines)
+Input::Input(int fd, std::string_view name, std::size_t buffer_size, bool crlf_lines)
     : fd_(fd),
-      name_(std::move(name)),
+      name_(name),
       size_(buffer_size < kMinBuffer ? kMinBuffer : buffer_size),
       crlf_lines_(crlf_lines) {
-  buffer_.reset(new char[size_ + kSlack]);
-  std::memset(buffer_.get() + size_, 0, kSlack);
   failed_ = fd_ < 0;
 }
 
@@ -94,7 +92,8 @@ void Input::close() {
 }
 
 bool Input::is_file(int fd) const {
-  return fd_ >= 0 && host::same_file(fd_, fd);
+  if (fd_ >= 0) return host::same_file(fd_, fd);
+  return !name_.empty() && host::same_file(fd, name_.data());
 }
 
 bool Input::read_more() {
@@ -113,6 +112,9 @@ bool Input::refill() {
   pos_ = 0;
   len_ = 0;
   if (!started_) {
+    if (fd_ < 0 || drained_) return false;
+    buffer_.reset(new char[size_ + kSlack]);
+    std::memset(buffer_.get() + size_, 0, kSlack);
     started_ = true;
     constexpr std::string_view kMark = "\xEF\xBB\xBF";
     while (len_ < kMark.size() && read_more()) {

@@ -50,7 +50,8 @@ class Input {
   // names one) makes one '\r' before a '\n' part of the line end.
   explicit Input(const char* path, std::size_t buffer_size = 1 << 20,
                  bool crlf_lines = host::kCrlfLines);
-  // Reads an already open file (tests); takes ownership of it.
+  // Reads an already open file, and takes it: the seam through which
+  // tests give the reader a scratch file.
   explicit Input(std::FILE* file, std::size_t buffer_size = 1 << 20,
                  bool crlf_lines = host::kCrlfLines);
   static constexpr std::size_t kMinBuffer = 3;  // the byte order mark fits
@@ -78,9 +79,11 @@ class Input {
   bool good() const { return !failed_ && !at_end_; }
   bool failed() const { return failed_; }
   bool at_end() const { return at_end_; }
-  // Whether `fd` is the open input file itself.
+  // Whether `fd` is the input file itself: the open file, or where it
+  // could not be opened, the file its path names.
   bool is_file(int fd) const;
-  const std::string& name() const { return name_; }
+  // The path given (it lasts the run), as reports name the file.
+  std::string_view name() const { return name_; }
 
   void close();
 
@@ -99,14 +102,15 @@ class Input {
   void take_word(std::string& to);
   bool read_int_slow(std::int32_t& value);
 
-  Input(int fd, std::string name, std::size_t buffer_size, bool crlf_lines);
+  Input(int fd, std::string_view name, std::size_t buffer_size, bool crlf_lines);
 
   int fd_;  // -1 when not open or closed
-  std::string name_;
+  std::string_view name_;
   bool started_ = false;  // the first refill has looked for the mark
   bool drained_ = false;  // the end of the data or a read error was met
-  // The data, then kSlack bytes of slack. Not filled ahead: a small file
-  // touches only the pages it needs.
+  // The data, then kSlack bytes of slack; allocated by the first refill,
+  // so that memory that runs out does so while the input is processed.
+  // Not filled ahead: a small file touches only the pages it needs.
   std::unique_ptr<char[]> buffer_;
   std::size_t size_;   // how much of buffer_ a refill may fill
   std::string carry_;  // a word that crosses a refill

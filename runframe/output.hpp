@@ -6,31 +6,33 @@
 // goes out in plain decimal, a '-' only when negative, with no line break
 // after it. "output.txt" is created or emptied before anything is read.
 // A file that cannot be opened, emptied, written or closed is reported
-// (runframe/report.hpp) and takes no more writes; the run goes on.
+// (runframe/report.hpp) and takes no more writes; the run goes on. The
+// console is tried on every write (its first failure alone is reported).
 // "output.txt" that is the input file itself (a hard or symbolic link to
-// it) is neither emptied nor written: that is reported, and the program
-// then reads and computes nothing.
+// it, whether or not the input could be opened) is neither emptied nor
+// written: that is reported, and the program then reads and computes
+// nothing.
+// The buffer is part of the object (nothing is allocated), so an Output
+// is made where it is used and never moved.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <string>
 #include <string_view>
-#include <vector>
 
 class Input;
 
 class Output {
  public:
   // Creates or empties "output.txt", unless it is the file `input` reads.
-  static Output result_file(const Input& input);
+  static Output result_file(const Input& input) { return Output(input); }
   // The console (standard output); never closed here.
-  static Output console();
-  // Writes to an open file, which the caller keeps and closes (tests).
+  static Output console() { return Output(); }
+  // Writes to an open file, which the caller keeps and closes: the seam
+  // through which tests give the writer a scratch file.
   explicit Output(std::FILE* file);
 
-  Output(Output&& other) noexcept;
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
   ~Output();
@@ -40,7 +42,7 @@ class Output {
 
   void put(std::string_view text);
   void put(char c) {
-    if (used_ == buffer_.size()) flush();
+    if (used_ == kBlock) flush();
     buffer_[used_++] = c;
   }
   void put_int(std::int64_t value);
@@ -49,20 +51,29 @@ class Output {
   void flush();
   // Flushes, then closes the file (the console is only flushed).
   void close();
+  // Drops what is buffered, and empties "output.txt" again where bytes
+  // reached it already: a result cut short is never left behind.
+  void discard();
 
   // Whether the last byte written to the console was not a line break
   // (false before any), so that what comes next starts a line of its own.
   static bool console_mid_line();
 
- private:
-  Output(int fd, std::string name, bool owned, bool console);
-  void write(const char* data, std::size_t size);
+  static constexpr std::size_t kBlock = std::size_t{1} << 16;
 
-  int fd_;  // a file's: -1 when nothing more goes out
-  std::string name_;
-  bool owned_;    // closed here
-  bool console_;  // standard output
+ private:
+  explicit Output(const Input& input);
+  Output();
+  Output(int fd, std::string_view name, bool owned, bool console);
+  void write(const char* data, std::size_t size);
+  void fail(int error);
+
+  int fd_;                 // a file's: -1 when nothing more goes out
+  std::string_view name_;  // as reports give it
+  bool owned_;             // closed here
+  bool console_;           // standard output
   bool is_input_file_ = false;
-  std::vector<char> buffer_;
+  bool written_ = false;  // some bytes reached the file
   std::size_t used_ = 0;
+  char buffer_[kBlock];
 };

@@ -6,12 +6,8 @@
 // first can never be taken (the first wins), so only that one is kept.
 #include <cstdint>
 
-#include "runframe/about.hpp"
-#include "runframe/input.hpp"
 #include "runframe/memory.hpp"
-#include "runframe/output.hpp"
-#include "runframe/pause.hpp"
-#include "runframe/report.hpp"
+#include "runframe/run.hpp"
 #include "shifts/chain.hpp"
 
 namespace {
@@ -25,18 +21,8 @@ constexpr std::string_view kAbout =
     "Writes  the count to the console; output.txt is created or emptied and\n"
     "        left empty.\n"
     "Then it waits for a key press (on Windows the command processor's PAUSE).\n";
-}  // namespace
 
-int main(int argc, char** argv) {
-  begin_run("quorvel2");
-  if (answered(argc, argv, kAbout)) return exit_status();
-  Input in("input3.txt");
-  Output out = Output::result_file(in);
-  if (out.is_input_file()) {
-    final_pause("PAUSE");
-    return exit_status();
-  }
-
+void count_shifts(Input& in, Output&, Output& console) {
   std::int32_t k = 0;
   std::int32_t n = 0;
   in.read(k);
@@ -59,14 +45,10 @@ int main(int argc, char** argv) {
     inizio.push_back(0);
     fine.push_back(0);
   }
+  console.put_int(chain_length(k, inizio, fine));
+}
+}  // namespace
 
-  const std::int64_t conta = chain_length(k, inizio, fine);
-
-  Output console = Output::console();
-  console.put_int(conta);
-  console.flush();
-  in.close();
-  out.close();
-  final_pause("PAUSE");
-  return exit_status();
+int main(int argc, char** argv) {
+  return run({kAbout, count_shifts}, argc, argv);
 }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "runframe/host.hpp"
 #include "tests/harness.hpp"
@@ -39,7 +40,7 @@ TEST_P(About, HelpAndVersionTouchNoFile) {
       EXPECT_NE(run.console.find(input), std::string::npos) << "names its input file";
       EXPECT_NE(run.console.find("output.txt"), std::string::npos);
       // Where to read more: the manual page, or on Windows the README.
-      EXPECT_NE(run.console.find(host::kCrlfLines ? "README.md" : "man " + name),
+      EXPECT_NE(run.console.find(host::kCrlfLines ? "README.txt" : "man " + name),
                 std::string::npos);
       if (host::kCrlfLines) {
         EXPECT_EQ(run.console.find("man "), std::string::npos);
@@ -75,7 +76,7 @@ TEST_P(About, OtherArgumentsAreIgnored) {
   for (const char* argument : {"--helpx", "-H", "help", "--", "-v", "input.txt"}) {
     SCOPED_TRACE(argument);
     RunOptions options;
-    options.arguments = {argument, "--help"};
+    options.arguments = {argument, "more"};
     const RunResult run = run_program(name, files, options);
     EXPECT_EQ(run.status, 0);
     if (host::kCrlfLines && pauses(name)) {
@@ -88,6 +89,41 @@ TEST_P(About, OtherArgumentsAreIgnored) {
       EXPECT_EQ(run.console, plain.console);
     }
     EXPECT_EQ(run.output, plain.output);
+  }
+}
+
+// A question anywhere among the arguments answers, the first one asked,
+// and no file is touched.
+TEST_P(About, TheFirstQuestionAnywhereAnswers) {
+  const std::string name = GetParam();
+  const auto files = example_files(name);
+  const std::string version = host_text(name + " (puzzlesuite) " SUITE_VERSION "\n");
+  const std::string usage = host_text("Usage: " + name + "\n");
+  struct Case {
+    std::vector<std::string> arguments;
+    bool version;  // else the help text
+  };
+  const Case cases[] = {
+      {{"foo", "--help"}, false},
+      {{"foo", "bar", "-h"}, false},
+      {{"foo", "--version"}, true},
+      {{"foo", "--version", "--help"}, true},
+      {{"-x", "--help", "--version"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    RunOptions options;
+    options.arguments = c.arguments;
+    const RunResult run = run_program(name, files, options);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.output, "junk that must not survive the run\n");  // untouched
+    EXPECT_EQ(run.files, expected_files(files));
+    if (c.version) {
+      EXPECT_EQ(run.console, version);
+    } else {
+      EXPECT_EQ(run.console.rfind(usage, 0), 0u) << run.console;
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -43,14 +44,6 @@ std::string failed_output(const std::string& name) {
   return name == "fendaro" ? "0" : "";
 }
 
-bool is_root() {
-#ifdef _WIN32
-  return true;  // wine writes a read-only file all the same
-#else
-  return geteuid() == 0;
-#endif
-}
-
 constexpr bool kPosix =
 #ifdef _WIN32
     false;
@@ -65,7 +58,7 @@ enum class Bytes { clean, failed_stream, none };
 struct Case {
   const char* what;
   bool posix_only;
-  bool needs_non_root;
+  bool unprivileged;   // run as a user the file's permissions bind
   bool input_present;  // else `setup` makes what stands in its place
   std::function<void(const fs::path& dir, const std::string& input)> setup;
   ConsoleKind console;
@@ -77,6 +70,9 @@ struct Case {
   // Whether the file fails only when the program writes to it (a full
   // device takes an open and no bytes), else whenever it is opened.
   bool fails_when_written = false;
+  // A second line, after the first: the input could not be opened and
+  // output.txt is that input.
+  bool also_input_itself = false;
 };
 
 std::function<std::string(const std::string&)> error(int e) {
@@ -133,8 +129,30 @@ const Case kCases[] = {
        return "is " + input + " itself: nothing was read, computed or written";
      },
      Bytes::none, Bytes::none},
+    // An input that cannot be read, which output.txt is: nothing written.
+    {"unreadable input hard-linked as output.txt", true, true, true,
+     [](const fs::path& dir, const std::string& input) {
+       replace_output(dir);
+       fs::permissions(dir / input,
+                       fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write);
+       fs::create_hard_link(dir / input, dir / "output.txt");
+     },
+     ConsoleKind::captured, Fails::input, error(EACCES), Bytes::none, Bytes::none, false, true},
+    {"unreadable input symlinked as output.txt", true, true, true,
+     [](const fs::path& dir, const std::string& input) {
+       replace_output(dir);
+       fs::permissions(dir / input,
+                       fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write);
+       fs::create_symlink(input, dir / "output.txt");
+     },
+     ConsoleKind::captured, Fails::input, error(EACCES), Bytes::none, Bytes::none, false, true},
     {"standard output closed", true, false, true, [](const fs::path&, const std::string&) {},
      ConsoleKind::closed, Fails::console, error(EBADF), Bytes::none, Bytes::clean, true},
+    // The console's reader has gone (a pipe into `head -c1`): reported,
+    // and output.txt is still written in full.
+    {"standard output a pipe with no reader", true, false, true,
+     [](const fs::path&, const std::string&) {}, ConsoleKind::broken_pipe, Fails::console,
+     error(EPIPE), Bytes::none, Bytes::clean, true},
     {"standard output a full device", true, false, true, [](const fs::path&, const std::string&) {},
      ConsoleKind::full_device, Fails::console, error(ENOSPC), Bytes::none, Bytes::clean, true},
 };
@@ -153,12 +171,17 @@ TEST_P(Failures, AreReportedAndChangeNoInput) {
 
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    if ((c.posix_only && !kPosix) || (c.needs_non_root && is_root())) continue;
+    if (c.posix_only && !kPosix) continue;
+    if (c.unprivileged && !permissions_bind()) {
+      std::printf("note: %s: left out, no user here whom permissions bind\n", c.what);
+      continue;
+    }
     std::map<std::string, std::string> files;
     if (c.input_present) files[input] = example;
     RunOptions options;
     options.setup = [&](const fs::path& dir) { c.setup(dir, input); };
     options.console = c.console;
+    options.unprivileged = c.unprivileged;
     const RunResult run = run_until_prompt(name, files, failed_console(name), options);
 
     const bool written = c.fails == Fails::result    ? writes_file(name)
@@ -170,7 +193,12 @@ TEST_P(Failures, AreReportedAndChangeNoInput) {
                                                         : std::string("standard output");
     if (reaches) {
       EXPECT_EQ(run.status, 1);
-      EXPECT_EQ(run.errors, failure_line(name, file, c.reason(input)));
+      const std::string itself =
+          c.also_input_itself
+              ? failure_line(name, "output.txt",
+                             "is " + input + " itself: nothing was read, computed or written")
+              : "";
+      EXPECT_EQ(run.errors, failure_line(name, file, c.reason(input)) + itself);
     } else {
       EXPECT_EQ(run.status, 0);
       EXPECT_EQ(run.errors, "");
@@ -200,6 +228,57 @@ TEST_P(Failures, AreReportedAndChangeNoInput) {
       EXPECT_EQ(run.output, host_text(failed_output(name)));
     }
   }
+}
+
+// An input that needs far more memory than kMemoryLimit gives: about 10 MB
+// of words, distinct cars, shifts or one map row (drostane keeps no more
+// than its buffers, whatever the input).
+constexpr std::size_t kMemoryLimit = std::size_t{8} << 20;
+
+std::string numbers(int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += std::to_string(i) + ' ';
+  return text;
+}
+
+std::optional<std::string> memory_hungry_input(const std::string& name) {
+  if (name.starts_with("velmora")) {
+    std::string words = "2000000\n";
+    for (int i = 0; i < 2000000; ++i) words += "a1b2 ";
+    return words;
+  }
+  if (name == "kelvaris") return "3000000\n" + std::string(3000000, '*') + "\n";
+  if (name == "quorvel2") return "2000001 1000000 " + numbers(2000000);
+  if (name == "fendaro" || name == "fendaro2") return "1500000 0 " + numbers(1500000);
+  return std::nullopt;
+}
+
+// Memory that runs out is the input's failure: one line, nothing on the
+// console, an empty output.txt (never a part of a result), status 1.
+TEST_P(Failures, MemoryThatRunsOutIsReported) {
+  const std::string name = GetParam();
+  if (!kPosix || programs_instrumented()) {
+    GTEST_SKIP() << "the address space of a program is bounded on Linux, for plain builds only";
+  }
+  const std::optional<std::string> hungry = memory_hungry_input(name);
+  if (!hungry) GTEST_SKIP() << name << " needs no memory that grows with its input";
+  const std::string input = input_name(name);
+  RunOptions bounded;
+  bounded.address_space = kMemoryLimit;
+  const RunResult example = run_program(name, example_files(name), bounded);
+  if (example.status != 0) {
+    GTEST_SKIP() << name << " cannot start in " << kMemoryLimit << " bytes of address space "
+                 << "(not linked statically?): " << example.errors;
+  }
+  const RunResult run = run_program(name, {{input, *hungry}}, bounded);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors, failure_line(name, input, std::strerror(ENOMEM)));
+  EXPECT_EQ(run.console, "");
+  EXPECT_EQ(run.output, "");
+  // Unbounded, the same input has a result.
+  const RunResult unbounded = run_program(name, {{input, *hungry}});
+  EXPECT_EQ(unbounded.status, 0);
+  EXPECT_EQ(unbounded.errors, "");
 }
 
 // A byte order mark at the start of the input (as editors on Windows save

@@ -79,9 +79,43 @@ std::vector<std::string> expected_files(const std::map<std::string, std::string>
   return {names.begin(), names.end()};
 }
 
+bool programs_instrumented() {
+#if defined(SUITE_SANITIZED) || defined(SUITE_EMULATOR)
+  return true;
+#else
+  return false;
+#endif
+}
+
+namespace {
+// Gives the owner every permission on what `dir` holds, so that a test can
+// read and remove what it made unreadable; a link is never followed (it
+// may name a device or a file of the system's).
+void give_back_permissions(const fs::path& dir) {
+  std::error_code ignored;
+  for (fs::recursive_directory_iterator it(dir, ignored), end; it != end; it.increment(ignored)) {
+    if (it->is_symlink(ignored)) continue;
+    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+  }
+}
+}  // namespace
+
+bool permissions_bind() {
+  return !host::kCrlfLines && unprivileged_user().has_value();
+}
+
+ScratchDir::ScratchDir() : path_(make_scratch_dir()) {}
+
+ScratchDir::~ScratchDir() {
+  give_back_permissions(path_);
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);  // links themselves, not what they name
+}
+
 RunResult run_program(const std::string& name, const std::map<std::string, std::string>& files,
                       const RunOptions& options) {
-  const fs::path dir = make_scratch_dir();
+  const ScratchDir scratch;
+  const fs::path& dir = scratch.path();
   for (const auto& [file, bytes] : files) write_file(dir / file, bytes);
   if (options.prefill_output && files.count("output.txt") == 0) {
     write_file(dir / "output.txt", "junk that must not survive the run\n");
@@ -91,8 +125,17 @@ RunResult run_program(const std::string& name, const std::map<std::string, std::
   std::vector<std::string> arguments(command.begin() + 1, command.end());
   arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
 
-  const Process process = run_process(command.front(), arguments, dir, options.timeout_seconds,
-                                      options.stdin_bytes, options.console, options.key_delay_ms);
+  ChildLimits limits;
+  if (options.unprivileged) {
+    const std::optional<ChildLimits> user = unprivileged_user();
+    if (!user) throw std::runtime_error("no unprivileged user to run as");
+    limits = *user;
+    hand_over(dir, limits);
+  }
+  limits.address_space = options.address_space;
+  const Process process =
+      run_process(command.front(), arguments, dir, options.timeout_seconds, options.stdin_bytes,
+                  options.console, options.key_delay_ms, limits);
   RunResult result;
   result.console = process.out;
   result.errors = process.err;
@@ -101,6 +144,7 @@ RunResult run_program(const std::string& name, const std::map<std::string, std::
   result.timed_out = process.timed_out;
   result.running_at_key = process.running_at_key;
 
+  give_back_permissions(dir);
   for (const auto& entry : fs::directory_iterator(dir)) {
     result.files.push_back(entry.path().filename().string());
     if (entry.is_regular_file()) {
@@ -111,12 +155,6 @@ RunResult run_program(const std::string& name, const std::map<std::string, std::
     result.output = output->second;
   }
   std::sort(result.files.begin(), result.files.end());
-  if (options.setup) {
-    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
-    }
-  }
-  fs::remove_all(dir);
   return result;
 }
 
@@ -170,12 +208,11 @@ const std::string& command_processor_pause() {
     if (!host::kCrlfLines) return "";
     // What "cmd /c pause" shows with the null device for a key; tried
     // again while wine's command processor shows nothing.
-    const fs::path dir = make_scratch_dir();
+    const ScratchDir dir;
     std::string out;
     for (int attempt = 0; attempt < 5 && out.empty(); ++attempt) {
-      out = run_process("cmd", {"/c", "pause"}, dir, 30, std::nullopt).out;
+      out = run_process("cmd", {"/c", "pause"}, dir.path(), 30, std::nullopt).out;
     }
-    fs::remove_all(dir);
     return out;
   }();
   return shown;
@@ -193,16 +230,9 @@ RunResult run_until_prompt(const std::string& name, const std::map<std::string, 
 
 std::FILE* scratch_file(const std::string& bytes) {
   // One folder for the test process, removed at its end.
-  struct Folder {
-    fs::path path = make_scratch_dir();
-    int files = 0;
-    ~Folder() {
-      std::error_code ignored;
-      fs::remove_all(path, ignored);
-    }
-  };
-  static Folder folder;
-  const fs::path path = folder.path / ("file" + std::to_string(folder.files++));
+  static const ScratchDir folder;
+  static int files = 0;
+  const fs::path path = folder.path() / ("file" + std::to_string(files++));
   write_file(path, bytes);
   return open_scratch(path);
 }

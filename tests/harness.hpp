@@ -40,10 +40,39 @@ struct RunOptions {
   std::optional<std::string> stdin_bytes;  // else the null device
   ConsoleKind console = ConsoleKind::captured;
   int key_delay_ms = -1;  // >= 0: stdin_bytes go in only after this delay
+  // Run as an unprivileged user (a root test hands the folder to nobody;
+  // ask unprivileged_user() first), with at most this much address space.
+  bool unprivileged = false;
+  std::size_t address_space = 0;
 };
 
 // The programs of the suite, as the build lists them.
 const std::vector<std::string>& suite_programs();
+
+// Whether the programs are built with a sanitizer or run under an
+// emulator: their memory then is not the program's alone.
+bool programs_instrumented();
+
+// Whether a file's permissions bind the programs run with
+// RunOptions::unprivileged: they run as the test's own user, or as nobody
+// for a root test. Never under wine, which writes a read-only file all
+// the same.
+bool permissions_bind();
+
+// A folder of this test's own that is removed, with all it holds, when
+// the object goes, also when the test fails: permissions are given back
+// first to what it holds (never through a symbolic link).
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
 
 // Path of a built program of the suite.
 std::string program_path(const std::string& name);

@@ -106,18 +106,33 @@ TEST(Pause, CommandProcessorPausesAfterTheConsoleText) {
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// A run on a pseudo-terminal; its folder and descriptors go with it, also
+// when the test fails half-way.
 struct PtyRun {
   pid_t pid = -1;
   int master = -1;
   int slave = -1;  // kept open here only when asked (as a shell keeps it)
-  fs::path dir;
+  std::unique_ptr<ScratchDir> dir = std::make_unique<ScratchDir>();
+  PtyRun() = default;
+  PtyRun(PtyRun&& other) noexcept
+      : pid(other.pid),
+        master(std::exchange(other.master, -1)),
+        slave(std::exchange(other.slave, -1)),
+        dir(std::move(other.dir)) {}
+  PtyRun& operator=(PtyRun&&) = delete;
+  ~PtyRun() {
+    if (master >= 0) close(master);
+    if (slave >= 0) close(slave);
+  }
 };
 
 // Signals the child, never anything else: kill() with a pid of 0 or less
@@ -132,11 +147,8 @@ void signal_child(pid_t pid, int signal) {
 // `stdin_null`. Every call is checked: a failed one fails the test.
 PtyRun start(const std::string& name, const std::string& input_name, const std::string& input,
              bool stdin_null, bool keep_slave = false) {
-  char pattern[] = "/tmp/suite-pty-XXXXXX";
   PtyRun run;
-  if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-  run.dir = pattern;
-  std::ofstream(run.dir / input_name) << input;
+  std::ofstream(run.dir->path() / input_name) << input;
   const std::vector<std::string> command = program_command(name);
   std::vector<char*> argv;
   for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
@@ -150,7 +162,7 @@ PtyRun start(const std::string& name, const std::string& input_name, const std::
     close(run.master);
     if (login_tty(run.slave) != 0) _exit(125);
     if (stdin_null && freopen("/dev/null", "r", stdin) == nullptr) _exit(125);
-    if (chdir(run.dir.c_str()) != 0) _exit(126);
+    if (chdir(run.dir->path().c_str()) != 0) _exit(126);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -196,9 +208,10 @@ int wait_exit(pid_t pid, int timeout_ms) {
 }
 
 void finish(PtyRun& run) {
-  close(run.master);
+  if (run.master >= 0) close(run.master);
   if (run.slave >= 0) close(run.slave);
-  fs::remove_all(run.dir);
+  run.master = run.slave = -1;
+  run.dir.reset();
 }
 
 TEST(Pause, WaitsForOneKeyAfterTheConsoleText) {

@@ -19,8 +19,24 @@ struct Process {
 };
 
 // What the program gets as its standard output: a pipe the test reads,
-// or (POSIX hosts only) a device that is always full, or none at all.
-enum class ConsoleKind { captured, full_device, closed };
+// or (POSIX hosts only) a device that is always full, none at all, or a
+// pipe whose reader has gone.
+enum class ConsoleKind { captured, full_device, closed, broken_pipe };
+
+// Who the program runs as, and its limits (POSIX hosts only).
+struct ChildLimits {
+  long uid = -1;  // >= 0: this user and group instead of the test's
+  long gid = -1;
+  std::size_t address_space = 0;  // > 0: at most this many bytes (RLIMIT_AS)
+};
+
+// An unprivileged user for the program: none to switch to (uid -1) when
+// the test itself is not root; nobody's ids for a root test; nullopt when
+// the test is root and there is no such user (or the host has no users).
+std::optional<ChildLimits> unprivileged_user();
+// Gives `dir` and everything in it to `user` (the links themselves, never
+// what they name), so that it can run there; nothing when uid is -1.
+void hand_over(const std::filesystem::path& dir, const ChildLimits& user);
 
 // Runs `path` with `arguments` in `dir`, standard input the null device
 // or `stdin_bytes`, standard error captured and standard output as
@@ -30,7 +46,8 @@ enum class ConsoleKind { captured, full_device, closed };
 Process run_process(const std::string& path, const std::vector<std::string>& arguments,
                     const std::filesystem::path& dir, int timeout_seconds,
                     const std::optional<std::string>& stdin_bytes,
-                    ConsoleKind console = ConsoleKind::captured, int key_delay_ms = -1);
+                    ConsoleKind console = ConsoleKind::captured, int key_delay_ms = -1,
+                    const ChildLimits& limits = {});
 
 // The file name of the program `name` on this host.
 std::string executable(const std::string& name);
@@ -39,5 +56,6 @@ std::string executable(const std::string& name);
 // at once, and the file with the last handle.
 std::FILE* open_scratch(const std::filesystem::path& path);
 
-// A new, empty folder of this test process's own.
+// A new, empty folder of this test process's own (mkdtemp), in the
+// host's folder for temporary files.
 std::filesystem::path make_scratch_dir();

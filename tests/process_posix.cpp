@@ -1,7 +1,9 @@
 // Starting a program on a POSIX host: fork, exec, poll on the pipes,
 // wait4 for the status and the peak memory.
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -37,15 +39,36 @@ std::FILE* open_scratch(const std::filesystem::path& path) {
 }
 
 std::filesystem::path make_scratch_dir() {
-  char pattern[] = "/tmp/suite-e2e-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+  std::string pattern = (std::filesystem::temp_directory_path() / "suite-e2e-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   return pattern;
+}
+
+std::optional<ChildLimits> unprivileged_user() {
+  if (geteuid() != 0) return ChildLimits{};
+  const passwd* nobody = getpwnam("nobody");
+  if (nobody == nullptr || nobody->pw_uid == 0) return std::nullopt;
+  ChildLimits user;
+  user.uid = static_cast<long>(nobody->pw_uid);
+  user.gid = static_cast<long>(nobody->pw_gid);
+  return user;
+}
+
+void hand_over(const std::filesystem::path& dir, const ChildLimits& user) {
+  if (user.uid < 0) return;
+  const auto give = [&](const std::filesystem::path& path) {
+    if (lchown(path.c_str(), static_cast<uid_t>(user.uid), static_cast<gid_t>(user.gid)) != 0) {
+      throw std::runtime_error("lchown failed: " + path.string());
+    }
+  };
+  give(dir);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) give(entry.path());
 }
 
 Process run_process(const std::string& path, const std::vector<std::string>& arguments,
                     const std::filesystem::path& dir, int timeout_seconds,
                     const std::optional<std::string>& stdin_bytes, ConsoleKind console,
-                    int key_delay_ms) {
+                    int key_delay_ms, const ChildLimits& limits) {
   ensure_standard_descriptors();
   std::vector<char*> argv{const_cast<char*>(path.c_str())};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -56,17 +79,38 @@ Process run_process(const std::string& path, const std::vector<std::string>& arg
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0 || (stdin_bytes && pipe(in_pipe) != 0)) {
     throw std::runtime_error("pipe failed");
   }
+  // A console whose reader is gone before the program starts.
+  int dead_pipe[2] = {-1, -1};
+  if (console == ConsoleKind::broken_pipe) {
+    if (pipe(dead_pipe) != 0 || close(dead_pipe[0]) != 0) throw std::runtime_error("pipe failed");
+  }
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     // Only async-signal-safe calls here; any failure ends the child.
     const int in = stdin_bytes ? in_pipe[0] : open("/dev/null", O_RDONLY);
-    const int out = console == ConsoleKind::full_device ? open("/dev/full", O_WRONLY) : out_pipe[1];
+    const int out = console == ConsoleKind::full_device   ? open("/dev/full", O_WRONLY)
+                    : console == ConsoleKind::broken_pipe ? dead_pipe[1]
+                                                          : out_pipe[1];
     if (in < 0 || out < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 ||
         dup2(err_pipe[1], STDERR_FILENO) < 0) {
       _exit(125);
     }
     if (console == ConsoleKind::closed) close(STDOUT_FILENO);
+    if (console == ConsoleKind::broken_pipe) close(dead_pipe[1]);
+    // The program starts with a broken pipe's default, whatever the test's.
+    struct sigaction as_default {};
+    as_default.sa_handler = SIG_DFL;
+    if (sigaction(SIGPIPE, &as_default, nullptr) != 0) _exit(124);
+    if (limits.address_space > 0) {
+      const rlimit bound{limits.address_space, limits.address_space};
+      if (setrlimit(RLIMIT_AS, &bound) != 0) _exit(124);
+    }
+    if (limits.uid >= 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(limits.gid)) != 0 ||
+         setuid(static_cast<uid_t>(limits.uid)) != 0)) {
+      _exit(124);
+    }
     close(out_pipe[0]);
     close(out_pipe[1]);
     close(err_pipe[0]);
@@ -78,6 +122,7 @@ Process run_process(const std::string& path, const std::vector<std::string>& arg
   }
   close(out_pipe[1]);
   close(err_pipe[1]);
+  if (dead_pipe[1] >= 0) close(dead_pipe[1]);
   Process result;
   if (stdin_bytes) {
     close(in_pipe[0]);
@@ -104,7 +149,7 @@ Process run_process(const std::string& path, const std::vector<std::string>& arg
                           .count();
     if (left <= 0) {
       result.timed_out = true;
-      kill(pid, SIGKILL);
+      if (pid > 0) kill(pid, SIGKILL);
       break;
     }
     if (poll(fds, 2, static_cast<int>(left)) <= 0) continue;

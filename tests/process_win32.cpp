@@ -70,10 +70,17 @@ std::filesystem::path make_scratch_dir() {
   }
 }
 
+std::optional<ChildLimits> unprivileged_user() {
+  return std::nullopt;
+}
+
+void hand_over(const std::filesystem::path&, const ChildLimits&) {}
+
 Process run_process(const std::string& path, const std::vector<std::string>& arguments,
                     const std::filesystem::path& dir, int timeout_seconds,
                     const std::optional<std::string>& stdin_bytes, ConsoleKind console,
-                    int key_delay_ms) {
+                    int key_delay_ms, const ChildLimits& limits) {
+  if (limits.uid >= 0 || limits.address_space > 0) throw std::runtime_error("no limits here");
   if (console != ConsoleKind::captured) throw std::runtime_error("only a captured console here");
   std::string command = "\"" + path + "\"";
   for (const std::string& argument : arguments) command += " " + quoted(argument);

@@ -273,24 +273,6 @@ void make_read_only(const fs::path& file) {
                   fs::perm_options::remove);
 }
 
-// Whether a read-only file here keeps a program from writing it: not for
-// root on POSIX, nor under wine.
-bool read_only_holds() {
-  static const bool holds = [] {
-    const fs::path dir = fs::temp_directory_path() / "suite-read-only-probe";
-    fs::create_directories(dir);
-    const fs::path file = dir / "output.txt";
-    std::ofstream(file) << "x";
-    make_read_only(file);
-    std::FILE* f = std::fopen(file.string().c_str(), "w");
-    if (f != nullptr) std::fclose(f);
-    fs::permissions(file, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(dir);
-    return f == nullptr;
-  }();
-  return holds;
-}
-
 // The regression inputs of tests/regressions/<program>/ first, then the
 // generated ones.
 TEST_P(Stress, HostileInputs) {
@@ -329,12 +311,13 @@ TEST_P(Stress, HostileInputs) {
       run_options.setup = [](const fs::path& dir) { fs::create_directory(dir / "output.txt"); };
       failing.push_back("output.txt");
     } else if (round % 17 == 5) {
-      if (!read_only_holds()) {
+      if (!permissions_bind()) {
         untested_read_only = true;
         continue;
       }
       what += ", output.txt read-only";
       run_options.setup = [](const fs::path& dir) { make_read_only(dir / "output.txt"); };
+      run_options.unprivileged = true;
       failing.push_back("output.txt");
     }
     check_run(p, files, run_options, failing, what);
@@ -343,8 +326,8 @@ TEST_P(Stress, HostileInputs) {
   if (untested_read_only) {
     // Said in the test's output and its XML record: not passed, untested.
     std::printf(
-        "note: a read-only output.txt is written all the same here (root, or wine), "
-        "so those rounds were left out\n");
+        "note: a read-only output.txt is written all the same here (root without an "
+        "unprivileged user, or wine), so those rounds were left out\n");
     RecordProperty("untested", "read-only output.txt");
   }
 }

@@ -1,0 +1,44 @@
+// The whole life of a run, the same for every program. A program gives
+// its help text and its body; its name, the file it reads and its pause
+// come from the build's list of the programs (SUITE_PROGRAM, SUITE_INPUT,
+// SUITE_PAUSE), so an entry file is its description and its body.
+//
+// run() then:
+//   1. answers "--help" (or "-h") and "--version", wherever among the
+//      arguments the first of them stands, and ends without touching any
+//      file; any other argument is ignored;
+//   2. opens the input and creates "output.txt", or empties it unless it
+//      is the input file itself (then nothing is read, computed or written:
+//      reported, status 1, and the pause);
+//   3. runs the body, which reads the input and writes into `result`
+//      ("output.txt") and `console` (standard output);
+//   4. closes the files: the console first, then "output.txt", so that a
+//      console that takes no text (a closed pipe) still leaves the result
+//      in full;
+//   5. pauses where the program pauses, and returns the exit status.
+// Memory that runs out anywhere in 2 to 4 is a failure of the input: one
+// line "PROGRAM: INPUT: Cannot allocate memory", nothing more on the
+// console, "output.txt" left empty (never a part of a result), then the
+// pause and status 1. Every other failure is a file's (runframe/report.hpp).
+#pragma once
+
+#include <string_view>
+
+#include "runframe/input.hpp"
+#include "runframe/output.hpp"
+
+struct Program {
+  std::string_view about;  // what it reads and writes, whether it pauses
+  void (*body)(Input& in, Output& result, Output& console);
+#if defined(SUITE_PROGRAM) && defined(SUITE_INPUT) && defined(SUITE_PAUSE)
+  const char* name = SUITE_PROGRAM;
+  const char* input = SUITE_INPUT;
+  const char* pause = SUITE_PAUSE;  // "" for a program that does not pause
+#else
+  const char* name;
+  const char* input;
+  const char* pause;
+#endif
+};
+
+int run(const Program& program, int argc, char** argv);
