@@ -20,12 +20,23 @@ int system_open(const char* path, int flags, mode_t mode) {
   return ::open(path, flags, mode);
 }
 
-int open_retrying(const char* path, int flags) {
-  int fd;
+// Makes `call` again while a signal interrupts it (every call here but
+// close, whose descriptor is gone after EINTR).
+template <typename Call>
+auto retrying(Call call) {
+  decltype(call()) result;
   do {
-    fd = posix_calls().open(path, flags | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+    result = call();
+  } while (result < 0 && errno == EINTR);
+  return result;
+}
+
+int open_retrying(const char* path, int flags) {
+  return retrying([&] { return posix_calls().open(path, flags | O_CLOEXEC, 0666); });
+}
+
+bool stat_of(int fd, struct stat& st) {
+  return retrying([&] { return posix_calls().fstat(fd, &st); }) == 0;
 }
 
 bool same_stat(const struct stat& a, const struct stat& b) {
@@ -65,33 +76,26 @@ int open_write(const char* path) {
 
 bool empty(int fd) {
   struct stat st {};
-  if (posix_calls().fstat(fd, &st) != 0) return false;
+  if (!stat_of(fd, st)) return false;
   if (!S_ISREG(st.st_mode)) return true;
-  int result;
-  do {
-    result = posix_calls().ftruncate(fd, 0);
-  } while (result != 0 && errno == EINTR);
-  return result == 0;
+  return retrying([&] { return posix_calls().ftruncate(fd, 0); }) == 0;
 }
 
 bool same_file(int a, int b) {
   struct stat sa {};
   struct stat sb {};
-  return posix_calls().fstat(a, &sa) == 0 && posix_calls().fstat(b, &sb) == 0 && same_stat(sa, sb);
+  return stat_of(a, sa) && stat_of(b, sb) && same_stat(sa, sb);
 }
 
 bool same_file(int fd, const char* path) {
   struct stat sa {};
   struct stat sb {};
-  return posix_calls().fstat(fd, &sa) == 0 && posix_calls().stat(path, &sb) == 0 &&
+  return stat_of(fd, sa) && retrying([&] { return posix_calls().stat(path, &sb); }) == 0 &&
          same_stat(sa, sb);
 }
 
 long read(int fd, char* data, std::size_t size) {
-  for (;;) {
-    const ssize_t n = posix_calls().read(fd, data, size);
-    if (n >= 0 || errno != EINTR) return static_cast<long>(n);
-  }
+  return static_cast<long>(retrying([&] { return posix_calls().read(fd, data, size); }));
 }
 
 bool write(int fd, const char* data, std::size_t size) {

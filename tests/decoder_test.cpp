@@ -329,11 +329,14 @@ TEST(Decode, ThroughTheReaderAcrossRefills) {
     std::string text = std::to_string(declared);
     for (const std::string& w : words) text += (rng() % 2 ? " " : "\r\n\t") + w;
     const std::size_t buffer = round % 3 == 0 ? std::size_t{1} << 20 : 3 + rng() % 40;
+    std::vector<std::string> full = words;
+    full.resize(declared);  // the missing words are empty words
     for (const AnagramKey key : {AnagramKey::sorted, AnagramKey::digits}) {
       Input in(scratch_file(text), buffer);
       const BigVector<char> message = decode_input(in, key);
-      ASSERT_EQ(std::string(message.begin(), message.end()),
-                decode_words(words, static_cast<std::int64_t>(declared - words.size()), key))
+      const PairTest test =
+          key == AnagramKey::sorted ? PairTest(velmora::seanagramma) : velmora2::seanagramma3;
+      ASSERT_EQ(std::string(message.begin(), message.end()), literal_decode(full, test))
           << "buffer " << buffer << " text " << testing::PrintToString(text.substr(0, 300));
     }
   }

@@ -16,7 +16,12 @@
 #include <string>
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 #endif
 
 #include "tests/harness.hpp"
@@ -301,9 +306,142 @@ TEST_P(Failures, ByteOrderMarkAtTheStartIsSkipped) {
   }
 }
 
+#ifndef _WIN32
+// A pipe as output.txt, read by another program: it gets the whole
+// result (a pipe has nothing to empty), and the run is a clean one.
+TEST_P(Failures, APipeAsOutputGetsTheWholeResult) {
+  const std::string name = GetParam();
+  const auto files = example_files(name);
+  const RunResult clean = run_program(name, files);
+  ASSERT_EQ(clean.status, 0);
+  std::string piped;
+  std::thread reader;
+  fs::path fifo;
+  RunOptions options;
+  options.prefill_output = false;
+  options.setup = [&](const fs::path& dir) {
+    fifo = dir / "output.txt";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    reader = std::thread([&piped, path = fifo] {
+      const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);  // waits for the writer
+      if (fd < 0) return;
+      char chunk[4096];
+      for (ssize_t got; (got = read(fd, chunk, sizeof chunk)) > 0;)
+        piped.append(chunk, static_cast<std::size_t>(got));
+      close(fd);
+    });
+  };
+  // The reader is let go even when the program never opened the pipe.
+  options.after = [&](const fs::path&) {
+    const int unblock = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (unblock >= 0) close(unblock);
+    if (reader.joinable()) reader.join();
+  };
+  const RunResult run = run_program(name, files, options);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.console, clean.console);
+  EXPECT_EQ(piped, *clean.output);
+}
+
+// An input that arrives through a pipe in pieces, the byte order mark
+// split between them: the mark is still seen and skipped.
+TEST_P(Failures, AnInputInPiecesFromAPipe) {
+  const std::string name = GetParam();
+  const std::string input = input_name(name);
+  const auto files = example_files(name);
+  const RunResult clean = run_program(name, files);
+  ASSERT_EQ(clean.status, 0);
+  const std::string bytes = "\xEF\xBB\xBF" + files.at(input);
+  std::thread writer;
+  fs::path fifo;
+  RunOptions options;
+  options.setup = [&](const fs::path& dir) {
+    fifo = dir / input;
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    writer = std::thread([&bytes, path = fifo] {
+      const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);  // waits for the reader
+      if (fd < 0) return;
+      for (const auto& [from, to] :
+           {std::pair<std::size_t, std::size_t>{0, 1}, {1, 3}, {3, bytes.size()}}) {
+        if (write(fd, bytes.data() + from, to - from) != static_cast<ssize_t>(to - from)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      }
+      close(fd);
+    });
+  };
+  options.after = [&](const fs::path&) {
+    const int unblock = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer.joinable()) writer.join();
+    if (unblock >= 0) close(unblock);
+  };
+  const RunResult run = run_program(name, {}, options);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.console, clean.console);
+  EXPECT_EQ(run.output, clean.output);
+}
+#endif
+
 INSTANTIATE_TEST_SUITE_P(AllPrograms, Failures, testing::ValuesIn(suite_programs()),
                          [](const testing::TestParamInfo<std::string>& info) {
                            return info.param;
                          });
+
+#ifndef _WIN32
+// A console that takes nothing, with a text longer than the writer's
+// buffer (velmora's message of 70000 bytes): one line, and output.txt
+// still gets the whole message.
+TEST(LongText, AFullConsoleIsOneLineAndTheResultIsWhole) {
+  // Words of four letters in rising order: no two are anagrams, so each
+  // gives its first letter.
+  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn";
+  std::string words = "70000";
+  int made = 0;
+  for (std::size_t a = 0; a < letters.size() && made < 70000; ++a)
+    for (std::size_t b = a; b < letters.size() && made < 70000; ++b)
+      for (std::size_t c = b; c < letters.size() && made < 70000; ++c)
+        for (std::size_t d = c; d < letters.size() && made < 70000; ++d, ++made)
+          words += {' ', letters[a], letters[b], letters[c], letters[d]};
+  const std::map<std::string, std::string> files = {{"input.txt", words}};
+  const RunResult clean = run_program("velmora", files);
+  ASSERT_EQ(clean.status, 0);
+  ASSERT_GT(clean.output->size(), std::size_t{1} << 16);
+  RunOptions options;
+  options.console = ConsoleKind::full_device;
+  const RunResult run = run_program("velmora", files, options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors, failure_line("velmora", "standard output", std::strerror(ENOSPC)));
+  EXPECT_EQ(run.output, clean.output);
+}
+
+// Two file systems number their files alike: an input and an output.txt
+// with one inode number on two tmpfs mounts are two files, and the run is
+// a clean one. Needs a mount namespace of the test's own (unshare(1)).
+TEST(SameFile, OneInodeNumberOnTwoMountsIsTwoFiles) {
+  if (programs_instrumented()) GTEST_SKIP() << "the programs run under an emulator or sanitizer";
+  if (access("/usr/bin/unshare", X_OK) != 0) GTEST_SKIP() << "no unshare(1) here";
+  const std::string example = example_files("fendaro").at("input.txt");
+  const std::string script =
+      "mount -t tmpfs tmpfs a && mount -t tmpfs tmpfs b || exit 99\n"
+      "cp \"$1\" a/input.txt && : > b/output.txt && ln -s ../b/output.txt a/output.txt\n"
+      "[ \"$(stat -c %i a/input.txt)\" = \"$(stat -c %i b/output.txt)\" ] || exit 98\n"
+      "cd a && \"$2\"; echo \"status $?\"; cat ../b/output.txt\n";
+  const ScratchDir dir;
+  fs::create_directory(dir.path() / "a");
+  fs::create_directory(dir.path() / "b");
+  std::ofstream(dir.path() / "example.txt") << example;
+  const Process run = run_process("/usr/bin/unshare",
+                                  {"-rm", "/bin/sh", "-c", script, "sh",
+                                   (dir.path() / "example.txt").string(), program_path("fendaro")},
+                                  dir.path(), 20, std::nullopt);
+  if (run.status == 99 || run.status == 98 || run.out.empty()) {
+    GTEST_SKIP() << "no two tmpfs mounts with one inode number here (status " << run.status
+                 << "): " << run.err;
+  }
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "status 0\n2");
+}
+#endif
 
 }  // namespace

@@ -143,6 +143,7 @@ RunResult run_program(const std::string& name, const std::map<std::string, std::
   result.peak_kib = process.peak_kib;
   result.timed_out = process.timed_out;
   result.running_at_key = process.running_at_key;
+  if (options.after) options.after(dir);
 
   give_back_permissions(dir);
   for (const auto& entry : fs::directory_iterator(dir)) {

@@ -35,6 +35,9 @@ struct RunOptions {
   // Runs on the directory before the program starts (e.g. makes
   // "output.txt" a directory or read-only).
   std::function<void(const std::filesystem::path&)> setup;
+  // Runs on the directory once the program has ended, before its files
+  // are looked at.
+  std::function<void(const std::filesystem::path&)> after;
   int timeout_seconds = 20;
   std::vector<std::string> arguments;      // after the program's own name
   std::optional<std::string> stdin_bytes;  // else the null device

@@ -242,7 +242,8 @@ TEST(Pause, WaitsForOneKeyAfterTheConsoleText) {
     ASSERT_EQ(write(run.master, "x", 1), 1);
     const std::string rest = read_screen(
         run.master, [](const std::string& t) { return t.find('\n') != std::string::npos; }, 5000);
-    EXPECT_EQ(rest.find('x'), std::string::npos);  // the key is not echoed
+    // The key is not echoed; a line break ends the prompt's line.
+    EXPECT_EQ(rest, "\r\n");
     EXPECT_EQ(wait_exit(run.pid, 5000), 0);
     termios after{};
     tcgetattr(run.master, &after);
@@ -264,24 +265,28 @@ TEST(Pause, EndOfFileKeyEndsTheWaitAsAnyKey) {
   finish(run);
 }
 
-// A key that sends several bytes (Down: ESC [ B) ends the wait, and what
-// is left of it does not stay for the next program that reads the
-// terminal (here the test, as a shell would).
-TEST(Pause, RestOfAnEscapeSequenceIsDiscarded) {
-  PtyRun run = start("quorvel2", "input3.txt", "10 2 0 3 4 9", false, true);
-  read_screen(
-      run.master, [](const std::string& t) { return t.find("key") != std::string::npos; }, 5000);
-  ASSERT_EQ(write(run.master, "\x1b[B", 3), 3);
-  EXPECT_EQ(wait_exit(run.pid, 5000), 0);
-  termios mode{};
-  ASSERT_EQ(tcgetattr(run.slave, &mode), 0);
-  mode.c_lflag &= static_cast<tcflag_t>(~ICANON);
-  mode.c_cc[VMIN] = 0;
-  mode.c_cc[VTIME] = 0;
-  ASSERT_EQ(tcsetattr(run.slave, TCSANOW, &mode), 0);
-  char left[16];
-  EXPECT_EQ(read(run.slave, left, sizeof left), 0) << "bytes of the key were left";
-  finish(run);
+// A key that sends several bytes (Down: ESC [ B), or a paste of more
+// than the wait reads at once, ends the wait, and what is left of it does
+// not stay for the next program that reads the terminal (here the test,
+// as a shell would).
+TEST(Pause, RestOfAKeyOrAPasteIsDiscarded) {
+  for (const std::string& keys : {std::string("\x1b[B"), std::string(100, 'p')}) {
+    SCOPED_TRACE(keys.size());
+    PtyRun run = start("quorvel2", "input3.txt", "10 2 0 3 4 9", false, true);
+    read_screen(
+        run.master, [](const std::string& t) { return t.find("key") != std::string::npos; }, 5000);
+    ASSERT_EQ(write(run.master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    EXPECT_EQ(wait_exit(run.pid, 5000), 0);
+    termios mode{};
+    ASSERT_EQ(tcgetattr(run.slave, &mode), 0);
+    mode.c_lflag &= static_cast<tcflag_t>(~ICANON);
+    mode.c_cc[VMIN] = 0;
+    mode.c_cc[VTIME] = 0;
+    ASSERT_EQ(tcsetattr(run.slave, TCSANOW, &mode), 0);
+    char left[128];
+    EXPECT_EQ(read(run.slave, left, sizeof left), 0) << "bytes of the keys were left";
+    finish(run);
+  }
 }
 
 // Waits up to `timeout_ms` for the child to end; its raw wait status, or

@@ -2,7 +2,8 @@
 // few hundred generated inputs a program (seeded, so reproducible). Every
 // run must end within the time limit, keep its peak memory in proportion
 // to its input, leave exactly its files, and keep the invariants of its
-// output. Hostile contents are no failure (exit 0, nothing on standard
+// output; a small input's result must be exactly the literal rules' one
+// (tests/literal_programs.hpp). Hostile contents are no failure (exit 0, nothing on standard
 // error); a missing input or an output.txt that cannot be written is (exit
 // 1, one line on standard error for each such file).
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "tests/harness.hpp"
+#include "tests/literal_programs.hpp"
 
 namespace fs = std::filesystem;
 
@@ -320,7 +322,12 @@ TEST_P(Stress, HostileInputs) {
       run_options.unprivileged = true;
       failing.push_back("output.txt");
     }
-    check_run(p, files, run_options, failing, what);
+    // Small inputs have their exact result from the literal rules.
+    std::optional<std::string> expected;
+    if (files.count(p.input) != 0 && files[p.input].size() <= 4096) {
+      expected = literal::result(p.name, files[p.input]);
+    }
+    check_run(p, files, run_options, failing, what, expected);
     if (HasFatalFailure()) return;
   }
   if (untested_read_only) {
