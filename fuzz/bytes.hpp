@@ -24,6 +24,18 @@ inline std::string without_mark(std::string text) {
   return text;
 }
 
+// Says once, on standard error, that a fast path this processor lacks is
+// not checked; true when it is there.
+inline bool path_here(bool available, const char* path) {
+  static bool said = false;
+  if (!available && !said) {
+    std::fprintf(stderr, "note: this processor has no %s: only the portable pass is checked\n",
+                 path);
+    said = true;
+  }
+  return available;
+}
+
 // Aborts, with what differed, when the fast path and its reference part.
 #define SAME(fast, reference)                                                                     \
   do {                                                                                            \

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string out(bytes.size(), '?');
   encipher_portable(bytes.data(), out.data(), bytes.size());
   SAME(out, expected);
-  if (const CipherPass vector = encipher_vector()) {
+  if (const CipherPass vector = encipher_vector();
+      path_here(vector != nullptr, "vector cipher pass")) {
     std::string vec(bytes.size(), '?');
     vector(bytes.data(), vec.data(), bytes.size());
     SAME(vec, expected);

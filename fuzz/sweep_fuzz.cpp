@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::istringstream ref(text);
   const auto expected = literal_sweep(ref);
   for (const SweepPath path : {SweepPath::portable, SweepPath::vector}) {
-    if (path == SweepPath::vector && !sweep_vector_available()) continue;
+    if (path == SweepPath::vector && !path_here(sweep_vector_available(), "vector row pass"))
+      continue;
     Input in(open_bytes(data, size), 1 << 10);
     SAME(sweep_map(in, path), expected);
   }

@@ -113,9 +113,9 @@ std::string cipher_rest(const std::string& data, std::size_t buffer, bool crlf) 
   return written;
 }
 
-// Both paths of the buffer cipher, on every byte value at every offset
-// and length around the vector width, against the five-step scan.
-TEST(Cipher, BufferPathsMatchLiteralScan) {
+// A pass of the buffer cipher, on every byte value at every offset and
+// length around the vector width, against the five-step scan.
+void expect_pass_matches_literal_scan(CipherPass pass) {
   std::string all;
   for (int round = 0; round < 3; ++round) {
     for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
@@ -126,18 +126,25 @@ TEST(Cipher, BufferPathsMatchLiteralScan) {
                                      std::size_t{32}, std::size_t{33}, all.size() - offset}) {
       SCOPED_TRACE(testing::Message() << "offset " << offset << " length " << length);
       std::string out(length, '?');
-      encipher_portable(all.data() + offset, out.data(), length);
+      pass(all.data() + offset, out.data(), length);
       EXPECT_EQ(out, expected.substr(offset, length));
-      if (const CipherPass vector = encipher_vector()) {
-        std::string vec(length, '?');
-        vector(all.data() + offset, vec.data(), length);
-        EXPECT_EQ(vec, expected.substr(offset, length));
-      }
     }
   }
+}
+
+TEST(Cipher, PortablePassMatchesLiteralScan) {
+  expect_pass_matches_literal_scan(encipher_portable);
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
   std::string in_place = all;
   encipher(in_place.data(), in_place.data(), in_place.size());
-  EXPECT_EQ(in_place, expected);
+  EXPECT_EQ(in_place, literal_cipher(all));
+}
+
+TEST(Cipher, VectorPassMatchesLiteralScan) {
+  const CipherPass vector = encipher_vector();
+  if (vector == nullptr) GTEST_SKIP() << "this processor has no vector cipher pass";
+  expect_pass_matches_literal_scan(vector);
 }
 
 // The whole-buffer loop against the line loop on random files, with

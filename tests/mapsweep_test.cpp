@@ -13,9 +13,8 @@
 
 namespace {
 
-std::optional<std::int32_t> fast(const std::string& text, SweepPath path) {
-  std::FILE* f = scratch_file(text);
-  Input in(f);
+std::optional<std::int32_t> fast(const std::string& text, SweepPath path, std::size_t buffer) {
+  Input in(scratch_file(text), buffer);
   return sweep_map(in, path);
 }
 
@@ -32,17 +31,28 @@ constexpr std::uint32_t kSample = 16;
 constexpr std::uint32_t kSample = 1;
 #endif
 
-// Both row passes (the vector one where the processor has it) against
-// the literal pass.
-void expect_literal(const std::string& text) {
-  const auto expected = literal(text);
-  ASSERT_EQ(fast(text, SweepPath::portable), expected) << "portable pass\n" << text;
-  if (sweep_vector_available()) {
-    ASSERT_EQ(fast(text, SweepPath::vector), expected) << "vector pass\n" << text;
+// Each row pass is a test of its own: the vector one is a reported skip
+// where the processor lacks it.
+class Sweep : public testing::TestWithParam<SweepPath> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == SweepPath::vector && !sweep_vector_available()) {
+      GTEST_SKIP() << "this processor has no vector row pass";
+    }
   }
-}
+  // The pass against the literal one, with the programs' buffer and with
+  // a small one, so that rows (and the last row the closed form reads)
+  // cross the reader's refills.
+  void expect_literal(const std::string& text) {
+    const auto expected = literal(text);
+    const std::size_t small = Input::kMinBuffer + text.size() % 29;
+    for (const std::size_t buffer : {std::size_t{1} << 20, small}) {
+      ASSERT_EQ(fast(text, GetParam(), buffer), expected) << "buffer " << buffer << "\n" << text;
+    }
+  }
+};
 
-TEST(Sweep, AgreesWithLiteralOnEveryMapUpToFourByFour) {
+TEST_P(Sweep, AgreesWithLiteralOnEveryMapUpToFourByFour) {
   for (int n = 1; n <= 4; ++n) {
     for (std::uint32_t bits = 0; bits < (1u << (n * n)); bits += n < 4 ? 1 : kSample) {
       std::string text = std::to_string(n);
@@ -56,7 +66,7 @@ TEST(Sweep, AgreesWithLiteralOnEveryMapUpToFourByFour) {
 }
 
 // Random maps with long, short and missing rows and stray bytes.
-TEST(Sweep, AgreesWithLiteralOnRandomMaps) {
+TEST_P(Sweep, AgreesWithLiteralOnRandomMaps) {
   std::mt19937 rng(4242);
   for (std::uint32_t round = 0; round < 4000 / kSample; ++round) {
     const int n = 1 + static_cast<int>(rng() % 12);
@@ -75,7 +85,7 @@ TEST(Sweep, AgreesWithLiteralOnRandomMaps) {
 
 // Maps wide enough for the vector pass's blocks of eight, with runs of
 // every length, short rows and stray bytes.
-TEST(Sweep, WideMapsAgreeWithLiteral) {
+TEST_P(Sweep, WideMapsAgreeWithLiteral) {
   std::mt19937 rng(9191);
   for (std::uint32_t round = 0; round < 3000 / kSample; ++round) {
     const int n = 8 + static_cast<int>(rng() % 60);
@@ -92,7 +102,7 @@ TEST(Sweep, WideMapsAgreeWithLiteral) {
 }
 
 // Tall maps whose last rows are missing: the closed form must match.
-TEST(Sweep, MissingRowsAgreeWithLiteral) {
+TEST_P(Sweep, MissingRowsAgreeWithLiteral) {
   std::mt19937 rng(77);
   for (std::uint32_t round = 0; round < 2000 / kSample; ++round) {
     const int n = 2 + static_cast<int>(rng() % 40);
@@ -106,6 +116,11 @@ TEST(Sweep, MissingRowsAgreeWithLiteral) {
     expect_literal(text);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(RowPasses, Sweep, testing::Values(SweepPath::portable, SweepPath::vector),
+                         [](const testing::TestParamInfo<SweepPath>& info) {
+                           return info.param == SweepPath::vector ? "vector" : "portable";
+                         });
 
 std::string map_text(const std::vector<std::string>& rows) {
   std::string text = std::to_string(rows.size());
