@@ -28,6 +28,7 @@
 #include "runframe/output.hpp"
 #include "runframe/posix_calls.hpp"
 #include "runframe/report.hpp"
+#include "runframe/run.hpp"
 #include "tests/harness.hpp"
 
 namespace {
@@ -68,7 +69,10 @@ bool fails_now() {
   return false;
 }
 
+// Records what goes to the console (1), standard error (2) and the fake
+// descriptors (100 and up); a real file's bytes go to the file.
 ssize_t recording_write(int fd, const void* data, size_t size) {
+  if (fd > 2 && fd < 100) return ::write(fd, data, size);
   const int call = ++fakes.write_calls[fd];
   if (fakes.fail_write.count(fd) != 0 && fakes.fail_write[fd] == call) {
     errno = EIO;
@@ -111,11 +115,12 @@ TEST(HostWrite, AnErrorIsAFailureWithItsErrno) {
 
 TEST(HostClose, AnInterruptedCloseHasClosedAndIsNotRepeated) {
   const Seam seam;
-  // Linux closes the descriptor before it reports EINTR.
+  // Linux closes the descriptor before it reports EINTR; a second close
+  // of the number then fails (or closes a file opened meanwhile).
   host::posix_calls().close = [](int fd) {
-    ++fakes.calls;
-    ::close(fd);
-    errno = EINTR;
+    const bool first = ++fakes.calls == 1;
+    if (::close(fd) != 0) return -1;
+    errno = first ? EINTR : EBADF;
     return -1;
   };
   int pipe_ends[2];
@@ -401,6 +406,35 @@ TEST(OutputResult, DiscardEmptiesWhatWentOutAlready) {
     const bool empty = file_bytes("output.txt").empty();
     const bool left = chdir("/") == 0;
     end_child(entered && left && empty && exit_status() == 0, "output.txt not empty");
+  });
+}
+
+// The frame: memory that runs out after the body wrote some of its result
+// (more than the writer's buffer, so some of it went out) leaves an empty
+// output.txt, no more console text, and one line.
+TEST(Run, MemoryThatRunsOutLeavesNoPartOfTheResult) {
+  in_a_run_of_its_own([] {
+    const ScratchDir dir;
+    const bool entered = chdir(dir.path().c_str()) == 0;
+    std::ofstream("input.txt") << "1 a";
+    host::posix_calls().write = recording_write;
+    const Program program{"about",
+                          [](Input&, Output& result, Output& console) {
+                            result.put(std::string(Output::kBlock + 10, 'r'));
+                            console.put("partial");
+                            throw std::bad_alloc();
+                          },
+                          "prog", "input.txt", ""};
+    char name[] = "prog";
+    char* argv[] = {name, nullptr};
+    const int status = run(program, 1, argv);
+    const std::string line = std::string("prog: input.txt: ") + std::strerror(ENOMEM) + "\n";
+    const bool empty = file_bytes("output.txt").empty();
+    const bool left = chdir("/") == 0;
+    end_child(entered && left && status == 1 && empty && fakes.written[1].empty() &&
+                  fakes.written[2] == line,
+              "status " + std::to_string(status) + ", console " + fakes.written[1] + ", errors " +
+                  fakes.written[2]);
   });
 }
 

@@ -101,7 +101,8 @@ TEST_P(Sweep, WideMapsAgreeWithLiteral) {
   }
 }
 
-// Tall maps whose last rows are missing: the closed form must match.
+// Tall maps whose last rows are missing: the closed form must match,
+// also when the last row read is no longer in the reader's buffer.
 TEST_P(Sweep, MissingRowsAgreeWithLiteral) {
   std::mt19937 rng(77);
   for (std::uint32_t round = 0; round < 2000 / kSample; ++round) {
@@ -113,6 +114,9 @@ TEST_P(Sweep, MissingRowsAgreeWithLiteral) {
       const int length = n - 2 + static_cast<int>(rng() % 4);
       for (int j = 0; j < length; ++j) text += rng() % 100 < 80 ? '*' : '.';
     }
+    // Blanks after the last row: reading them refills the reader's buffer
+    // over that row's bytes before the data ends.
+    text += std::string(rng() % 48, rng() % 2 ? ' ' : '\n');
     expect_literal(text);
   }
 }
