@@ -24,13 +24,13 @@ const std::int32_t nn = static_cast<std::int32_t>(numeri.size());
 
 namespace {
 
-// One step of the rule: the member after `c` in `alfabeto` (first `bound`
+// One step of the rule: the member after `c` in `alphabet` (first `bound`
 // members), cyclically; `c` itself when it is not a member.
-unsigned char step(unsigned char c, const std::string& alfabeto, std::int32_t bound) {
+unsigned char step(unsigned char c, const std::string& alphabet, std::int32_t bound) {
   for (std::int32_t i = 0; i < bound; ++i) {
-    if (static_cast<unsigned char>(alfabeto[static_cast<std::size_t>(i)]) == c) {
+    if (static_cast<unsigned char>(alphabet[static_cast<std::size_t>(i)]) == c) {
       return static_cast<unsigned char>(
-          alfabeto[static_cast<std::size_t>(i + 1 == bound ? 0 : i + 1)]);
+          alphabet[static_cast<std::size_t>(i + 1 == bound ? 0 : i + 1)]);
     }
   }
   return c;
@@ -54,10 +54,10 @@ std::array<unsigned char, 256> build_table() {
 
 const std::array<unsigned char, 256> cipher_table = build_table();
 
-std::string criptariga(std::string riga) {
+std::string criptariga(std::string line) {
   const unsigned char* t = cipher_table.data();
-  for (char& c : riga) c = static_cast<char>(t[static_cast<unsigned char>(c)]);
-  return riga;
+  for (char& c : line) c = static_cast<char>(t[static_cast<unsigned char>(c)]);
+  return line;
 }
 
 namespace {

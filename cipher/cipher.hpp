@@ -43,8 +43,9 @@ extern const std::int32_t nn;     // length of numeri
 // Replacement of every byte value.
 extern const std::array<unsigned char, 256> cipher_table;
 
-// The enciphered copy of `riga`, same length.
-std::string criptariga(std::string riga);
+// The enciphered copy of `line`, same length: the rule a line at a time,
+// the seam through which tests check the table (drostane uses encipher).
+std::string criptariga(std::string line);
 
 // Enciphers in[0, n) into out[0, n) (the two may be the same buffer).
 void encipher(const char* in, char* out, std::size_t n);

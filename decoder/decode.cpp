@@ -4,11 +4,24 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "decoder/key_counts.hpp"
-#include "decoder/lookahead.hpp"
+#include "blocks/hash_table.hpp"
+#include "blocks/lookahead.hpp"
 #include "decoder/word_store.hpp"
 
 namespace {
+
+// A packed key and the count of its class: the key as two halves, which
+// keeps an entry at 12 bytes (the table and its regrowth small).
+struct PackedCount {
+  std::uint32_t lo;
+  std::uint32_t hi;
+  std::uint32_t value;  // words of the class so far; 0: a free entry
+  std::uint64_t key() const { return std::uint64_t{hi} << 32 | lo; }
+  static PackedCount of(std::uint64_t key, std::uint32_t value) {
+    return {static_cast<std::uint32_t>(key), static_cast<std::uint32_t>(key >> 32), value};
+  }
+};
+using KeyCounts = HashTable<PackedCount, std::uint32_t{0}>;
 
 constexpr std::size_t kAhead = 16;  // words between a probe's fetch and its use
 
@@ -35,7 +48,9 @@ class Decoder {
   BigVector<char> message(std::int64_t missing) {
     counting_.drain([this](const Counting& c) { count(c); });
     // The empty word's class is packed (key 0) with both keys.
-    if (missing > 0 && packed_.find(0) != 0) packed_.at(0) += static_cast<std::uint32_t>(missing);
+    if (missing > 0 && packed_.find(0) != 0) {
+      packed_.find_or_add(0, 0) += static_cast<std::uint32_t>(missing);
+    }
 
     BigVector<char> stringaout;
     stringaout.reserve(words_.size());
@@ -72,7 +87,9 @@ class Decoder {
     std::uint64_t key;
   };
 
-  void count(const Counting& c) { mark_if_passed(c.index, c.length, ++packed_.at(c.key)); }
+  void count(const Counting& c) {
+    mark_if_passed(c.index, c.length, ++packed_.find_or_add(c.key, 0));
+  }
   // Counts only grow: a word whose class already counts more words than
   // the word has bytes appends nothing, and the second pass skips it.
   void mark_if_passed(std::size_t index, std::size_t length, std::uint32_t so_far) {
@@ -124,4 +141,13 @@ std::string decode_words(const std::vector<std::string>& sequenza, std::int64_t 
 BigVector<char> decode_input(Input& in, AnagramKey key) {
   return key == AnagramKey::sorted ? decode_input_as<SortedBytes>(in)
                                    : decode_input_as<DigitCounts>(in);
+}
+
+void write_message(Input& in, AnagramKey key, std::string_view ending, Output& result,
+                   Output& console) {
+  const BigVector<char> stringaout = decode_input(in, key);
+  const std::string_view message(stringaout.data(), stringaout.size());
+  console.put(message);
+  console.put(ending);
+  result.put(message);
 }

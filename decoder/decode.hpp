@@ -8,13 +8,13 @@
 // The build's test is an equivalence, so it is given as a key
 // (decoder/keys.hpp): two words pass exactly when their keys are equal.
 // The decoder counts each key once instead of testing all N*N pairs:
-// packed keys in a flat table of counts (decoder/key_counts.hpp), long
+// packed keys in a flat table of counts (blocks/hash_table.hpp), long
 // ones in a hash map. The first pass keeps each word (decoder/
 // word_store.hpp) and counts its class as it is read, and marks the words
 // whose class already counts more words than they have bytes (counts only
 // grow: such a word appends nothing); the second makes each other word's
 // key again and reads its count. Both passes ask for their table entries
-// 16 words ahead (decoder/lookahead.hpp).
+// 16 words ahead (blocks/lookahead.hpp).
 // Words that the count announces but the file does not hold are empty
 // words; they are carried as a number (`missing`), never stored. They add
 // nothing to the message themselves, and add `missing` to the count of
@@ -31,16 +31,24 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "decoder/keys.hpp"
 #include "runframe/input.hpp"
 #include "runframe/memory.hpp"
+#include "runframe/output.hpp"
 
-// The message of a list held in memory, with `missing` empty words more.
+// The message of a list held in memory, with `missing` empty words more:
+// the seam through which tests and the fuzz harness feed the decoder.
 std::string decode_words(const std::vector<std::string>& sequenza, std::int64_t missing,
                          AnagramKey key);
 
 // The message of what `in` holds: a count N, then N words (fewer when the
 // data ends first; a failed count is 0).
 BigVector<char> decode_input(Input& in, AnagramKey key);
+
+// What a decoder program writes: the message of `in` alone to `result`,
+// and followed by `ending` to `console`.
+void write_message(Input& in, AnagramKey key, std::string_view ending, Output& result,
+                   Output& console);

@@ -34,14 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         SAME(mine, ok ? theirs : -77);
         break;
       }
-      case 1: {
-        std::string mine = "kept";
-        std::string theirs;
-        const bool ok = in.read(mine);
-        SAME(ok, static_cast<bool>(ref >> theirs));
-        SAME(mine, ok ? theirs : std::string("kept"));
-        break;
-      }
+      case 1:
       case 2: {
         std::string_view mine = "kept";
         std::string theirs;

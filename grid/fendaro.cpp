@@ -18,25 +18,11 @@ constexpr std::string_view kAbout =
     "Writes  the car in first place to output.txt (created or emptied);\n"
     "        nothing to the console. It does not pause.\n";
 
-void race(Input& in, Output& result, Output&) {
-  using fendaro::griglia;
-  using fendaro::M;
-  using fendaro::N;
-  in.read(N);
-  in.read(M);
-  std::int32_t macchina = 0;
-  for (std::int32_t i = 0; i < N && in.read(macchina); ++i) griglia.push_back(macchina);
-  fendaro::index_grid();
-  for (std::int32_t i = 0; i < M && in.read(macchina); ++i) {
-    std::int32_t scartato = 0;
-    in.read(scartato);
-    fendaro::queue_overtake(macchina);
-  }
-  fendaro::apply_queued();
-  result.put_int(fendaro::leader());
+void write_leader(Input& in, Output& result, Output&) {
+  result.put_int(fendaro::race(in));
 }
 }  // namespace
 
 int main(int argc, char** argv) {
-  return run({kAbout, race}, argc, argv);
+  return run({kAbout, write_leader}, argc, argv);
 }

@@ -20,25 +20,11 @@ constexpr std::string_view kAbout =
     "        emptied and left empty.\n"
     "Then it waits for a key press (on Windows the command processor's PAUSE).\n";
 
-void race(Input& in, Output&, Output& console) {
-  using fendaro2::griglia;
-  using fendaro2::m;
-  using fendaro2::n;
-  in.read(n);
-  in.read(m);
-  std::int32_t macchina = 0;
-  for (std::int64_t i = 1; i <= n && in.read(macchina); ++i) griglia.push_back(macchina);
-  fendaro2::index_grid();
-  for (std::int32_t i = 0; i < m && in.read(macchina); ++i) {
-    std::int32_t scartato = 0;
-    in.read(scartato);
-    fendaro2::queue_overtake(macchina);
-  }
-  fendaro2::apply_queued();
-  console.put_int(fendaro2::leader());
+void show_leader(Input& in, Output&, Output& console) {
+  console.put_int(fendaro2::race(in));
 }
 }  // namespace
 
 int main(int argc, char** argv) {
-  return run({kAbout, race}, argc, argv);
+  return run({kAbout, show_leader}, argc, argv);
 }

@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "blocks/hash_table.hpp"
+#include "blocks/lookahead.hpp"
 #include "runframe/memory.hpp"
 
 namespace {
@@ -13,70 +15,15 @@ struct Slot {
   std::uint32_t copy;  // this slot's copy of its number
 };
 
-// Number -> first copy, open addressing with linear probing, the home
-// slot from the high bits of a multiplicative hash; grows at 3/4 load.
-class FirstCopy {
- public:
-  static constexpr std::uint32_t kNone = ~std::uint32_t{0};
-
-  // Empty, with room for `expected` numbers before it grows.
-  void clear(std::size_t expected) {
-    std::size_t size = 16;
-    shift_ = 60;
-    while (4 * expected > 3 * size) {
-      size *= 2;
-      --shift_;
-    }
-    entries_.assign(size, Entry{0, kNone});
-    used_ = 0;
-  }
-  // The value of `car`, added as `value` when new.
-  std::uint32_t& find_or_add(std::int32_t car, std::uint32_t value) {
-    if (4 * (used_ + 1) > 3 * entries_.size()) grow();
-    Entry& e = entries_[probe(car)];
-    if (e.value == kNone) {
-      e = Entry{car, value};
-      ++used_;
-    }
-    return e.value;
-  }
-  std::uint32_t find(std::int32_t car) const { return entries_[probe(car)].value; }
-  void prefetch(std::int32_t car) const { __builtin_prefetch(&entries_[home(car)]); }
-  template <typename F>
-  void each_value(F f) {
-    for (Entry& e : entries_) {
-      if (e.value != kNone) f(e.value);
-    }
-  }
-
- private:
-  struct Entry {
-    std::int32_t car;
-    std::uint32_t value;
-  };
-  std::size_t home(std::int32_t car) const {
-    return static_cast<std::size_t>(
-        (std::uint64_t{static_cast<std::uint32_t>(car)} * 0x9E3779B97F4A7C15u) >> shift_);
-  }
-  std::size_t probe(std::int32_t car) const {
-    std::size_t i = home(car);
-    while (entries_[i].value != kNone && entries_[i].car != car)
-      i = (i + 1) & (entries_.size() - 1);
-    return i;
-  }
-  void grow() {
-    BigVector<Entry> before(2 * entries_.size(), Entry{0, kNone});
-    std::swap(before, entries_);
-    --shift_;
-    for (const Entry& e : before) {
-      if (e.value != kNone) entries_[probe(e.car)] = e;
-    }
-  }
-
-  BigVector<Entry> entries_ = BigVector<Entry>(16, Entry{0, kNone});
-  int shift_ = 60;  // 64 - log2(entries_.size())
-  std::size_t used_ = 0;
+// Number -> first copy (blocks/hash_table.hpp).
+struct FirstCopyEntry {
+  std::int32_t car;
+  std::uint32_t value;  // kNone: a free entry
+  std::int32_t key() const { return car; }
+  static FirstCopyEntry of(std::int32_t car, std::uint32_t value) { return {car, value}; }
 };
+constexpr std::uint32_t kNone = ~std::uint32_t{0};
+using FirstCopy = HashTable<FirstCopyEntry, kNone>;
 
 // How many distinct numbers the table should make room for at once: all
 // the slots when the first few thousand are mostly distinct (no regrowth
@@ -99,7 +46,7 @@ class Grid {
     const std::size_t stored = cars.size();
     slots_.assign(stored, Slot{0, 0});
     // Number the distinct cars, car 0 among them whatever the grid holds.
-    table_.clear(expected_numbers(cars));
+    table_.reserve(expected_numbers(cars));
     BigVector<std::uint32_t> start;
     const std::uint32_t zero = table_.find_or_add(0, 0);
     start.push_back(0);
@@ -127,7 +74,7 @@ class Grid {
       slot_of_[copy] = static_cast<std::uint32_t>(s);
     }
     BigVector<std::int32_t>().swap(cars);
-    queued_ = 0;
+    queue_ = Queue{};
   }
 
   // One overtake by `car` among the slots first_ .. last-1.
@@ -155,19 +102,35 @@ class Grid {
   // (table entry, its first copy's slot, the slot ahead, that slot's copy),
   // then applied in order.
   void queue_overtake(std::int32_t car, std::int64_t last) {
-    const std::size_t t = queued_++;
-    ring_[t % kRing] = car;
     table_.prefetch(car);
-    if (t >= kStep) hint(ring_[(t - kStep) % kRing], 1);
-    if (t >= 2 * kStep) hint(ring_[(t - 2 * kStep) % kRing], 2);
-    if (t >= 3 * kStep) hint(ring_[(t - 3 * kStep) % kRing], 3);
-    if (t + 1 >= kRing) aggiornagriglia(ring_[(t + 1) % kRing], last);
+    queue_.push(car, [&](std::int32_t queued) { aggiornagriglia(queued, last); });
+    if (queue_.pushed() > kStep) hint(queue_.before(kStep), 1);
+    if (queue_.pushed() > 2 * kStep) hint(queue_.before(2 * kStep), 2);
+    if (queue_.pushed() > 3 * kStep) hint(queue_.before(3 * kStep), 3);
   }
 
   void apply_queued(std::int64_t last) {
-    const std::size_t applied = queued_ + 1 >= kRing ? queued_ + 1 - kRing : 0;
-    for (std::size_t t = applied; t < queued_; ++t) aggiornagriglia(ring_[t % kRing], last);
-    queued_ = 0;
+    queue_.drain([&](std::int32_t queued) { aggiornagriglia(queued, last); });
+  }
+
+  // The race of `in`: the car count into `cars`, the overtake count into
+  // `overtakes`, the starting grid into `cars_read`, then every overtake
+  // whose car can be read, queued. The car in first place.
+  std::int32_t race(Input& in, std::int32_t& cars, std::int32_t& overtakes,
+                    BigVector<std::int32_t>& cars_read) {
+    in.read(cars);
+    in.read(overtakes);
+    std::int32_t car = 0;
+    for (std::int32_t i = 0; i < cars && in.read(car); ++i) cars_read.push_back(car);
+    index_grid(cars_read);
+    const std::int64_t last = first_ + std::int64_t{cars};
+    for (std::int32_t i = 0; i < overtakes && in.read(car); ++i) {
+      std::int32_t dropped = 0;
+      in.read(dropped);
+      queue_overtake(car, last);
+    }
+    apply_queued(last);
+    return car_in(static_cast<std::size_t>(first_));
   }
 
   std::int32_t car_in(std::size_t slot) const {
@@ -181,8 +144,10 @@ class Grid {
   }
 
  private:
+  // Overtakes between two steps of the fetches ahead; the fourth step is
+  // the overtake itself.
   static constexpr std::size_t kStep = 8;
-  static constexpr std::size_t kRing = 4 * kStep;
+  using Queue = Lookahead<std::int32_t, 4 * kStep>;
 
   // The lowest searched slot that holds `car`, or -1.
   std::int64_t front(std::int32_t car) const {
@@ -224,8 +189,7 @@ class Grid {
   BigVector<Slot> slots_;
   BigVector<std::uint32_t> slot_of_;
   FirstCopy table_;
-  std::array<std::int32_t, kRing> ring_{};
-  std::size_t queued_ = 0;
+  Queue queue_;
 };
 
 Grid grid0(0);
@@ -243,12 +207,12 @@ void index_grid() {
   grid0.index_grid(griglia);
 }
 
-void aggiornagriglia(std::int32_t macchina) {
-  grid0.aggiornagriglia(macchina, N);
+void aggiornagriglia(std::int32_t car) {
+  grid0.aggiornagriglia(car, N);
 }
 
-void queue_overtake(std::int32_t macchina) {
-  grid0.queue_overtake(macchina, N);
+void queue_overtake(std::int32_t car) {
+  grid0.queue_overtake(car, N);
 }
 
 void apply_queued() {
@@ -257,6 +221,10 @@ void apply_queued() {
 
 std::int32_t leader() {
   return grid0.car_in(0);
+}
+
+std::int32_t race(Input& in) {
+  return grid0.race(in, N, M, griglia);
 }
 
 std::vector<std::int32_t> stored_slots() {
@@ -275,12 +243,12 @@ void index_grid() {
   grid1.index_grid(griglia);
 }
 
-void aggiornagriglia(std::int32_t macchina) {
-  grid1.aggiornagriglia(macchina, std::int64_t{n} + 1);
+void aggiornagriglia(std::int32_t car) {
+  grid1.aggiornagriglia(car, std::int64_t{n} + 1);
 }
 
-void queue_overtake(std::int32_t macchina) {
-  grid1.queue_overtake(macchina, std::int64_t{n} + 1);
+void queue_overtake(std::int32_t car) {
+  grid1.queue_overtake(car, std::int64_t{n} + 1);
 }
 
 void apply_queued() {
@@ -289,6 +257,10 @@ void apply_queued() {
 
 std::int32_t leader() {
   return grid1.car_in(1);
+}
+
+std::int32_t race(Input& in) {
+  return grid1.race(in, n, m, griglia);
 }
 
 std::vector<std::int32_t> stored_slots() {

@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "runframe/input.hpp"
 #include "runframe/memory.hpp"
 
 namespace fendaro {
@@ -42,11 +43,14 @@ extern std::int32_t N;                   // car count
 extern std::int32_t M;                   // overtake count
 extern BigVector<std::int32_t> griglia;  // the cars read, slot 0 first
 void index_grid();  // moves the cars of griglia into the index (griglia is then empty)
-void aggiornagriglia(std::int32_t macchina);
-void queue_overtake(std::int32_t macchina);  // aggiornagriglia, queued
-void apply_queued();                         // applies what is queued
-std::int32_t leader();                       // the car in first place
-std::vector<std::int32_t> stored_slots();    // the stored slots now
+void aggiornagriglia(std::int32_t car);    // one overtake at once (tests; the program queues)
+void queue_overtake(std::int32_t car);     // aggiornagriglia, queued
+void apply_queued();                       // applies what is queued
+std::int32_t leader();                     // the car in first place
+std::vector<std::int32_t> stored_slots();  // the stored slots now (tests check the grid)
+// The whole run on `in`: N, M, the grid, then M overtakes (an overtake
+// whose car cannot be read ends them), queued; the car in first place.
+std::int32_t race(Input& in);
 }  // namespace fendaro
 
 namespace fendaro2 {
@@ -54,9 +58,10 @@ extern std::int32_t n;                   // car count
 extern std::int32_t m;                   // overtake count
 extern BigVector<std::int32_t> griglia;  // slot 0, then the cars read
 void index_grid();
-void aggiornagriglia(std::int32_t macchina);
-void queue_overtake(std::int32_t macchina);
+void aggiornagriglia(std::int32_t car);
+void queue_overtake(std::int32_t car);
 void apply_queued();
 std::int32_t leader();
 std::vector<std::int32_t> stored_slots();
+std::int32_t race(Input& in);  // as fendaro's, with n and m
 }  // namespace fendaro2

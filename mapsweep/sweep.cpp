@@ -233,13 +233,13 @@ std::optional<std::int32_t> sweep_map(Input& in, SweepPath path) {
   if (N == 1) return 1;
   const std::size_t n = static_cast<std::size_t>(N);
 
-  std::string_view riga;
+  std::string_view row;
   Row prev;
   Row cur;
   prev.value.assign(3, kBlocked);
   cur.value.assign(3, kBlocked);
   for (std::int64_t i = 1; i <= N; ++i) {
-    if (!in.read_word(riga)) {
+    if (!in.read_word(row)) {
       // Rows i .. N all repeat the last row read (none read: all blocked),
       // whose cells `prev` shows: an open cell never holds kBlocked.
       if (prev.width < n || prev.value[n] == kBlocked) return 0;  // the corner is blocked
@@ -257,8 +257,8 @@ std::optional<std::int32_t> sweep_map(Input& in, SweepPath path) {
       }
       return static_cast<std::int32_t>(best);
     }
-    widen(prev, cur, std::min(n, riga.size()));
-    sweep_row(i, riga, n, prev, cur, path);
+    widen(prev, cur, std::min(n, row.size()));
+    sweep_row(i, row, n, prev, cur, path);
     std::swap(prev, cur);
   }
   return result_value(n <= prev.width ? prev.value[n] : kBlocked);

@@ -3,7 +3,7 @@
 namespace cpu {
 
 bool has_avx2() {
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef __x86_64__
   static const bool avx2 = __builtin_cpu_supports("avx2");
   return avx2;
 #else

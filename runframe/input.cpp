@@ -228,13 +228,6 @@ void Input::take_word(std::string& to) {
   }
 }
 
-bool Input::read(std::string& word) {
-  if (!start_token()) return false;
-  word.clear();
-  take_word(word);
-  return true;
-}
-
 bool Input::read_word(std::string_view& word) {
   if (!start_token()) return false;
   const char* begin = buffer_.get() + pos_;

@@ -60,7 +60,6 @@ class Input {
   Input& operator=(const Input&) = delete;
 
   bool read(std::int32_t& value);
-  bool read(std::string& word);
   // Reads a word and shows it in `word`, which stays valid until the next
   // read (unchanged on failure): in the buffer when the word is, else in
   // a copy the reader keeps. Another kSlack bytes past the word's end may

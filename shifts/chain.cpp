@@ -12,11 +12,12 @@ namespace {
 
 constexpr std::int32_t kNone = std::numeric_limits<std::int32_t>::max();
 
-// Lowest index among half-open intervals [lo, hi) that cover a point.
-class FirstCover {
+// The segment tree: the lowest index among half-open intervals [lo, hi)
+// that cover a point.
+class SegmentTree {
  public:
   // Shift j as [inizio, max(fine, inizio + 1)).
-  FirstCover(ShiftColumn inizio, ShiftColumn fine) {
+  SegmentTree(ShiftColumn inizio, ShiftColumn fine) {
     BigVector<Interval> intervals;
     intervals.reserve(inizio.size() - 1);
     for (std::size_t j = 1; j < inizio.size(); ++j) {
@@ -78,13 +79,13 @@ class FirstCover {
   BigVector<std::int32_t> tree_;
 };
 
-// The first covering interval for positions that only grow: intervals
-// enter in order of their start once the position reaches it, into a heap
-// by index; one whose end the position has reached can never cover a
-// later position, so it leaves when it comes to the top.
-class RisingCover {
+// The rising index: the first covering interval for positions that only
+// grow. Intervals enter in order of their start once the position reaches
+// it, into a heap by index; one whose end the position has reached can
+// never cover a later position, so it leaves when it comes to the top.
+class RisingIndex {
  public:
-  RisingCover(ShiftColumn inizio, ShiftColumn fine) : inizio_(inizio), fine_(fine) {
+  RisingIndex(ShiftColumn inizio, ShiftColumn fine) : inizio_(inizio), fine_(fine) {
     // Indices 1 .. n by start: a sort for short tables, two passes of a
     // 16-bit radix sort for long ones. (The order of equal starts does not
     // matter: the heap orders by index.)
@@ -145,8 +146,8 @@ std::int64_t chain_length(std::int32_t k, ShiftColumn inizio, ShiftColumn fine, 
   // The first rounds scan the tables; a chain that goes on longer gets an
   // index: the rising one while the position has only grown, else (and
   // from the first step back on) the segment tree.
-  std::optional<RisingCover> rising_index;
-  std::optional<FirstCover> cover_index;
+  std::optional<RisingIndex> rising_index;
+  std::optional<SegmentTree> segment_tree;
   const auto first = [&](std::int64_t p, std::int64_t round) -> std::int32_t {
     if (round < scan_rounds) {
       for (std::size_t j = 1; j <= n; ++j) {
@@ -154,37 +155,37 @@ std::int64_t chain_length(std::int32_t k, ShiftColumn inizio, ShiftColumn fine, 
       }
       return kNone;
     }
-    if (cover_index) return cover_index->first(p);
+    if (segment_tree) return segment_tree->first(p);
     return rising_index->first(p);
   };
 
-  std::int64_t posizione = 0;
-  std::int64_t conta = 0;
-  const std::int64_t traguardo = std::int64_t{k} - 1;
+  std::int64_t position = 0;
+  std::int64_t count = 0;
+  const std::int64_t goal = std::int64_t{k} - 1;
   bool grown_only = true;
   std::vector<bool> taken(n + 1, false);
   for (std::int64_t round = 0;; ++round) {
-    if (round >= scan_rounds && !rising_index && !cover_index) {
+    if (round >= scan_rounds && !rising_index && !segment_tree) {
       if (grown_only) {
         rising_index.emplace(inizio, fine);
       } else {
-        cover_index.emplace(inizio, fine);
+        segment_tree.emplace(inizio, fine);
       }
     }
-    const std::int32_t j = first(posizione, round);
+    const std::int32_t j = first(position, round);
     if (j != kNone) {
-      const std::int64_t dopo = std::int64_t{fine[static_cast<std::size_t>(j)]} + 1;
-      if (dopo < posizione) {
+      const std::int64_t next = std::int64_t{fine[static_cast<std::size_t>(j)]} + 1;
+      if (next < position) {
         grown_only = false;
         if (rising_index) {
           rising_index.reset();
-          cover_index.emplace(inizio, fine);
+          segment_tree.emplace(inizio, fine);
         }
       }
-      posizione = dopo;
-      ++conta;
+      position = next;
+      ++count;
     }
-    if (posizione >= traguardo) return conta;
+    if (position >= goal) return count;
     // A gap, or a shift taken before: the same rounds would come again.
     if (j == kNone || taken[static_cast<std::size_t>(j)]) return -1;
     taken[static_cast<std::size_t>(j)] = true;

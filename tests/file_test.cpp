@@ -156,20 +156,25 @@ off_t size_of(int fd) {
   return ::fstat(fd, &st) == 0 ? st.st_size : -1;
 }
 
+// fstat, or ftruncate, fails as fails_now() says.
+void fake_fstat_or_ftruncate(bool fstat_call) {
+  if (fstat_call) {
+    host::posix_calls().fstat = [](int fd, struct stat* st) {
+      return fails_now() ? -1 : ::fstat(fd, st);
+    };
+  } else {
+    host::posix_calls().ftruncate = [](int fd, off_t length) {
+      return fails_now() ? -1 : ::ftruncate(fd, length);
+    };
+  }
+}
+
 TEST(HostEmpty, RetriesFtruncateAndFstatWhileInterrupted) {
   for (const bool fstat_call : {false, true}) {
     SCOPED_TRACE(fstat_call ? "fstat" : "ftruncate");
     const Seam seam;
     fakes.interrupt_first = 2;
-    if (fstat_call) {
-      host::posix_calls().fstat = [](int fd, struct stat* st) {
-        return fails_now() ? -1 : ::fstat(fd, st);
-      };
-    } else {
-      host::posix_calls().ftruncate = [](int fd, off_t length) {
-        return fails_now() ? -1 : ::ftruncate(fd, length);
-      };
-    }
+    fake_fstat_or_ftruncate(fstat_call);
     const ScratchDir dir;
     const int fd = scratch_descriptor(dir, "junk");
     ASSERT_GE(fd, 0);
@@ -185,15 +190,7 @@ TEST(HostEmpty, ErrorsOfFtruncateAndFstatAreFailures) {
     SCOPED_TRACE(fstat_call ? "fstat" : "ftruncate");
     const Seam seam;
     fakes.error = EIO;
-    if (fstat_call) {
-      host::posix_calls().fstat = [](int fd, struct stat* st) {
-        return fails_now() ? -1 : ::fstat(fd, st);
-      };
-    } else {
-      host::posix_calls().ftruncate = [](int fd, off_t length) {
-        return fails_now() ? -1 : ::ftruncate(fd, length);
-      };
-    }
+    fake_fstat_or_ftruncate(fstat_call);
     const ScratchDir dir;
     const int fd = scratch_descriptor(dir, "junk");
     ASSERT_GE(fd, 0);

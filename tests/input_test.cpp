@@ -18,12 +18,21 @@ std::FILE* file_with(const std::string& bytes) {
   return scratch_file(bytes);
 }
 
+// A word into a string of the test's own (the reader shows views); on
+// failure the string keeps what it held.
+bool read_copy(Input& in, std::string& word) {
+  std::string_view view;
+  if (!in.read_word(view)) return false;
+  word.assign(view);
+  return true;
+}
+
 TEST(Input, MissingFileFailsEveryRead) {
   Input in("/nonexistent/input.txt");
   std::int32_t value = 42;
   std::string word = "kept";
   EXPECT_FALSE(in.read(value));
-  EXPECT_FALSE(in.read(word));
+  EXPECT_FALSE(read_copy(in, word));
   EXPECT_TRUE(in.read_span().empty());
   EXPECT_EQ(value, 42);
   EXPECT_EQ(word, "kept");
@@ -75,7 +84,7 @@ TEST(Input, ByteOrderMarkOnlyAtTheStart) {
       SCOPED_TRACE(std::string(c.what) + ", buffer " + std::to_string(buffer));
       Input in(file_with(c.data), buffer);
       std::vector<std::string> words;
-      for (std::string w; in.read(w);) words.push_back(w);
+      for (std::string w; read_copy(in, w);) words.push_back(w);
       EXPECT_EQ(words, c.words);
     }
   }
@@ -152,7 +161,7 @@ TEST(Input, FailedIntegerKeepsTargetAndSticks) {
     EXPECT_EQ(value, 11);
     EXPECT_EQ(in.at_end(), c.ends);
     EXPECT_FALSE(in.read(value));
-    EXPECT_FALSE(in.read(word));
+    EXPECT_FALSE(read_copy(in, word));
     EXPECT_EQ(word, "kept");
   }
 }
@@ -172,11 +181,11 @@ TEST(Input, IntegerStopsAtFirstNonDigit) {
   std::string word;
   EXPECT_TRUE(in.read(value));
   EXPECT_EQ(value, 12);
-  EXPECT_TRUE(in.read(word));
+  EXPECT_TRUE(read_copy(in, word));
   EXPECT_EQ(word, "abc");
   EXPECT_TRUE(in.read(value));
   EXPECT_EQ(value, 3);
-  EXPECT_TRUE(in.read(word));
+  EXPECT_TRUE(read_copy(in, word));
   EXPECT_EQ(word, ".5");
 }
 
@@ -184,12 +193,12 @@ TEST(Input, WordsHoldAnyNonSpaceByte) {
   const std::string data("a\0b\xff\xe9 \x01z", 8);
   Input in(file_with(data));
   std::string word;
-  EXPECT_TRUE(in.read(word));
+  EXPECT_TRUE(read_copy(in, word));
   EXPECT_EQ(word, std::string("a\0b\xff\xe9", 5));
-  EXPECT_TRUE(in.read(word));
+  EXPECT_TRUE(read_copy(in, word));
   EXPECT_EQ(word, "\x01z");
   EXPECT_TRUE(in.at_end());
-  EXPECT_FALSE(in.read(word));
+  EXPECT_FALSE(read_copy(in, word));
   EXPECT_EQ(word, "\x01z");
 }
 
@@ -246,7 +255,7 @@ TEST(Input, AgreesWithStandardStreamOnRandomData) {
         }
       } else if (kind == 1) {
         std::string mine, theirs;
-        ok = in.read(mine);
+        ok = read_copy(in, mine);
         ref_ok = static_cast<bool>(ref >> theirs);
         if (ok && ref_ok) {
           EXPECT_EQ(mine, theirs);

@@ -30,19 +30,19 @@ namespace literal_anagram {
 
 using Ordina = void (*)(std::string*, std::int32_t);
 
-inline bool sort_and_compare(const std::string& parola1, const std::string& parola2, Ordina ordina,
+inline bool sort_and_compare(const std::string& word1, const std::string& word2, Ordina ordina,
                              std::vector<std::string>& stringa1,
                              std::vector<std::string>& stringa2) {
-  if (parola1 == parola2) return true;
-  if (parola1.size() != parola2.size()) return false;
-  const std::size_t l = parola1.size();
+  if (word1 == word2) return true;
+  if (word1.size() != word2.size()) return false;
+  const std::size_t l = word1.size();
   if (stringa1.size() < l) {
     stringa1.resize(l);
     stringa2.resize(l);
   }
   for (std::size_t k = 0; k < l; ++k) {
-    stringa1[k] = parola1.substr(k, 1);
-    stringa2[k] = parola2.substr(k, 1);
+    stringa1[k] = word1.substr(k, 1);
+    stringa2[k] = word2.substr(k, 1);
   }
   ordina(stringa1.data(), static_cast<std::int32_t>(l));
   ordina(stringa2.data(), static_cast<std::int32_t>(l));
@@ -72,8 +72,8 @@ inline void ordina(std::string* tabella, std::int32_t conta) {
   }
 }
 
-inline bool seanagramma(std::string parola1, std::string parola2) {
-  return literal_anagram::sort_and_compare(parola1, parola2, ordina, stringa1, stringa2);
+inline bool seanagramma(std::string word1, std::string word2) {
+  return literal_anagram::sort_and_compare(word1, word2, ordina, stringa1, stringa2);
 }
 
 }  // namespace velmora
@@ -91,24 +91,24 @@ inline void ordina(std::string* tabella, std::int32_t conta) {
   }
 }
 
-inline bool seanagramma(std::string parola1, std::string parola2) {
-  return literal_anagram::sort_and_compare(parola1, parola2, ordina, stringa1, stringa2);
+inline bool seanagramma(std::string word1, std::string word2) {
+  return literal_anagram::sort_and_compare(word1, word2, ordina, stringa1, stringa2);
 }
 
 }  // namespace velmora3
 
 namespace velmora2 {
 
-inline bool seanagramma3(std::string parola1, std::string parola2) {
+inline bool seanagramma3(std::string word1, std::string word2) {
   const std::string cifre = "0123456789";
   std::int32_t conta1 = 0;
   std::int32_t conta2 = 0;
   for (std::size_t d = 0; d <= 9; ++d) {
-    for (std::size_t k = 0; k < parola1.size(); ++k) {
-      if (parola1.substr(k, 1) == cifre.substr(d, 1)) ++conta1;
+    for (std::size_t k = 0; k < word1.size(); ++k) {
+      if (word1.substr(k, 1) == cifre.substr(d, 1)) ++conta1;
     }
-    for (std::size_t k = 0; k < parola2.size(); ++k) {
-      if (parola2.substr(k, 1) == cifre.substr(d, 1)) ++conta2;
+    for (std::size_t k = 0; k < word2.size(); ++k) {
+      if (word2.substr(k, 1) == cifre.substr(d, 1)) ++conta2;
     }
     if (conta1 != conta2) return false;
     conta1 = 0;

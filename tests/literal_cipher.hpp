@@ -13,25 +13,25 @@
 // The rule step by step, as written: for every position, the five
 // alphabets in order, each scanned from its first member, stopping at the
 // first equal member.
-inline std::string literal_cipher(std::string riga) {
+inline std::string literal_cipher(std::string line) {
   // Upper- and lower-case consonants, upper- and lower-case vowels,
   // digits; each consonant alphabet is 18 long, each vowel one 6.
   static const std::string alfabeti[5] = {"BCDFGHJKLMNPQRSTVZ", "bcdfghjklmnpqrstvz", "AEIOUY",
                                           "aeiouy", "0123456789"};
   const std::int32_t bounds[5] = {18, 18, 6, 6, 10};
-  const std::size_t length = riga.size();
+  const std::size_t length = line.size();
   for (std::size_t k = 0; k < length; ++k) {
     for (int s = 0; s < 5; ++s) {
       const std::string& a = alfabeti[s];
       for (std::int32_t i = 0; i < bounds[s]; ++i) {
-        if (riga[k] == a[static_cast<std::size_t>(i)]) {
-          riga[k] = i == bounds[s] - 1 ? a[0] : a[static_cast<std::size_t>(i) + 1];
+        if (line[k] == a[static_cast<std::size_t>(i)]) {
+          line[k] = i == bounds[s] - 1 ? a[0] : a[static_cast<std::size_t>(i) + 1];
           break;
         }
       }
     }
   }
-  return riga;
+  return line;
 }
 
 // What drostane writes for `input`: the first integer read and dropped,
@@ -44,14 +44,14 @@ inline std::string literal_drostane(const std::string& input, bool crlf_lines = 
   std::int32_t N = 0;
   in >> N;
   std::string out;
-  std::string riga;
-  for (int passo = 0;; ++passo) {
-    if (passo > 0) {
+  std::string line;
+  for (int step = 0;; ++step) {
+    if (step > 0) {
       if (in.fail()) break;
-      std::getline(in, riga);
+      std::getline(in, line);
       // A text stream of a "\r\n" host takes the '\r' of a line end.
-      if (crlf_lines && !in.eof() && !riga.empty() && riga.back() == '\r') riga.pop_back();
-      out += literal_cipher(riga) + "\n";
+      if (crlf_lines && !in.eof() && !line.empty() && line.back() == '\r') line.pop_back();
+      out += literal_cipher(line) + "\n";
     }
     if (in.eof()) break;
   }

@@ -19,13 +19,13 @@ inline std::optional<std::int32_t> literal_sweep(std::istream& in) {
   auto at = [&](std::int64_t i, std::int64_t j) -> std::int32_t& {
     return d[static_cast<std::size_t>(i) * side + static_cast<std::size_t>(j)];
   };
-  std::string riga;
+  std::string row;
   for (std::int32_t i = 1; i <= n; ++i) {
     std::string word;
-    if (in >> word) riga = word;  // a failed read keeps the last row
+    if (in >> word) row = word;  // a failed read keeps the last row
     for (std::int32_t j = 1; j <= n; ++j) {
       const std::size_t c = static_cast<std::size_t>(j - 1);
-      at(i, j) = c < riga.size() && riga[c] == '*' ? 200000 : 0;
+      at(i, j) = c < row.size() && row[c] == '*' ? 200000 : 0;
     }
   }
   at(1, 1) = 1;

@@ -15,7 +15,7 @@ namespace {
 
 using Ints = std::vector<std::int32_t>;
 
-TEST(Catena, AgreesWithRoundByRoundScan) {
+TEST(Chain, AgreesWithRoundByRoundScan) {
   std::mt19937 rng(555);
   for (int round = 0; round < 20000; ++round) {
     const int n = static_cast<int>(rng() % 14);
@@ -38,7 +38,7 @@ TEST(Catena, AgreesWithRoundByRoundScan) {
   }
 }
 
-TEST(Catena, ExtremeValues) {
+TEST(Chain, ExtremeValues) {
   const std::int32_t max = INT32_MAX;
   const std::int32_t min = INT32_MIN;
   EXPECT_EQ(chain_length(max, Ints{0, 0, min}, Ints{0, max - 1, max}), 1);
@@ -50,7 +50,7 @@ TEST(Catena, ExtremeValues) {
 // From 65,536 shifts the rising index sorts the starts by a radix sort
 // on their 32 bits, sign first: negative starts that cover position 0
 // must come before every positive one.
-TEST(Catena, LongTablesTakeTheRadixSort) {
+TEST(Chain, LongTablesTakeTheRadixSort) {
   std::mt19937 rng(65536);
   for (int round = 0; round < 6; ++round) {
     const int n = (1 << 16) + static_cast<int>(rng() % 5000);
@@ -73,7 +73,7 @@ TEST(Catena, LongTablesTakeTheRadixSort) {
 
 // A long chain taken back to front: after the scanned rounds, every round
 // is one look-up in the rising index.
-TEST(Catena, LongChainInReverseFileOrder) {
+TEST(Chain, LongChainInReverseFileOrder) {
   const int n = 200000;
   std::vector<std::int32_t> inizio(1, 0);
   std::vector<std::int32_t> fine(1, 0);
@@ -86,7 +86,7 @@ TEST(Catena, LongChainInReverseFileOrder) {
 
 // A long chain that steps back in every third round (a shift whose end
 // is below its start), so the rising index gives way to the segment tree.
-TEST(Catena, LongChainWithStepsBack) {
+TEST(Chain, LongChainWithStepsBack) {
   const int steps = 50000;
   std::vector<std::int32_t> inizio(1, 0);
   std::vector<std::int32_t> fine(1, 0);

@@ -1,8 +1,10 @@
 // Lookahead: items handled a fixed number of steps after they come, so
 // that what handling one touches (a table entry) can be fetched meanwhile.
 // push() hands the item of `Ahead` pushes before to its handler; drain()
-// hands over the rest, in order.
-// Cost: O(1) a push; a ring of `Ahead` items.
+// hands over the rest, in order; before(k) shows the item pushed k pushes
+// before the last, for fetches in stages on the way.
+// Cost: O(1) a push; a ring of `Ahead` items (a power of two).
+// Checked by tests/blocks_test.cpp against a queue, across the ring's size.
 #pragma once
 
 #include <array>
@@ -10,6 +12,8 @@
 
 template <typename T, std::size_t Ahead>
 class Lookahead {
+  static_assert(Ahead > 0 && (Ahead & (Ahead - 1)) == 0, "a power of two");
+
  public:
   template <typename Handle>
   void push(const T& item, Handle handle) {
@@ -25,6 +29,11 @@ class Lookahead {
     }
     count_ = 0;
   }
+  // Pushes since the last drain.
+  std::size_t pushed() const { return count_; }
+  // The item pushed `back` pushes before the last one (0: the last one);
+  // back < pushed() and back < Ahead.
+  const T& before(std::size_t back) const { return ring_[(count_ - 1 - back) % Ahead]; }
 
  private:
   std::array<T, Ahead> ring_{};

@@ -1,0 +1,113 @@
+// The shared building blocks against the plain containers they stand for:
+// the hash table against std::unordered_map across every regrowth (16
+// entries doubling up to 2^14), the look-ahead ring against a queue.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <random>
+#include <unordered_map>
+#include <vector>
+
+#include "blocks/hash_table.hpp"
+#include "blocks/lookahead.hpp"
+
+namespace {
+
+struct Entry {
+  std::int32_t k;
+  std::uint32_t value;
+  std::int32_t key() const { return k; }
+  static Entry of(std::int32_t key, std::uint32_t value) { return {key, value}; }
+};
+constexpr std::uint32_t kFree = ~std::uint32_t{0};
+using Table = HashTable<Entry, kFree>;
+
+// Keys from a small range (many repeats), a wide one, negative ones, and
+// those that share their home entry.
+TEST(HashTable, AgreesWithAMapAcrossEveryRegrowth) {
+  std::mt19937 rng(7);
+  for (const std::int32_t spread : {50, 1 << 30, -1}) {
+    SCOPED_TRACE(spread);
+    Table table;
+    std::unordered_map<std::int32_t, std::uint32_t> map;
+    std::size_t entries = table.entries();
+    int growths = 0;
+    for (std::uint32_t i = 0; i < 12000; ++i) {
+      const std::int32_t key = spread < 0 ? static_cast<std::int32_t>(i * 64u) - 300000
+                                          : static_cast<std::int32_t>(rng() % spread) - spread / 2;
+      const std::uint32_t value = i;
+      const auto [it, added] = map.try_emplace(key, value);
+      ASSERT_EQ(table.find_or_add(key, value), it->second) << key;
+      // No more than 3/4 full, and doubling from 16 when it grows.
+      ASSERT_LE(4 * map.size(), 3 * table.entries());
+      if (table.entries() != entries) {
+        ASSERT_EQ(table.entries(), 2 * entries);
+        entries = table.entries();
+        ++growths;
+      }
+      if (i % 97 == 0) {
+        for (const auto& [k, v] : map) ASSERT_EQ(table.find(k), v);
+        ASSERT_EQ(table.find(spread + 1), kFree);  // never added
+      }
+    }
+    if (spread > 1000) {
+      EXPECT_GE(growths, 10);  // 16 to 2^14 and beyond
+    }
+    std::size_t values = 0;
+    table.each_value([&](std::uint32_t&) { ++values; });
+    EXPECT_EQ(values, map.size());
+  }
+}
+
+// reserve() empties the table and makes room, so that that many keys
+// need no regrowth; values change in place through find_or_add and
+// each_value.
+TEST(HashTable, ReserveAndChangeInPlace) {
+  Table table;
+  table.find_or_add(5, 1);
+  for (const std::size_t expected :
+       {std::size_t{0}, std::size_t{12}, std::size_t{13}, std::size_t{1000}}) {
+    SCOPED_TRACE(expected);
+    table.reserve(expected);
+    EXPECT_EQ(table.find(5), kFree);
+    const std::size_t entries = table.entries();
+    for (std::size_t i = 0; i < expected; ++i) table.find_or_add(static_cast<std::int32_t>(i), 0);
+    EXPECT_EQ(table.entries(), entries) << "grew within what was reserved";
+  }
+  table.find_or_add(5000, 3) += 4;  // new: 3, then 7
+  EXPECT_EQ(table.find(5000), 7u);
+  table.each_value([](std::uint32_t& v) { v += 100; });
+  EXPECT_EQ(table.find(5000), 107u);
+  EXPECT_EQ(table.find(0), 100u);
+}
+
+// Items come out in order, each `Ahead` pushes after it went in, the rest
+// at the drain; before(k) is the item pushed k pushes before the last.
+TEST(Lookahead, HandsOutInOrderAheadPushesLater) {
+  for (const int count : {0, 1, 7, 8, 9, 31, 32, 33, 100}) {
+    SCOPED_TRACE(count);
+    Lookahead<int, 8> ring;
+    std::deque<int> queue;
+    std::vector<int> handled;
+    const auto handle = [&](const int& item) {
+      handled.push_back(item);
+      ASSERT_EQ(item, queue.front());
+      queue.pop_front();
+    };
+    for (int i = 0; i < count; ++i) {
+      ring.push(i, handle);
+      queue.push_back(i);
+      ASSERT_EQ(ring.pushed(), static_cast<std::size_t>(i) + 1);
+      ASSERT_LE(queue.size(), 8u);  // handed out after exactly 8 pushes
+      for (std::size_t back = 0; back < 8 && back <= static_cast<std::size_t>(i); ++back)
+        ASSERT_EQ(ring.before(back), i - static_cast<int>(back));
+    }
+    ring.drain(handle);
+    EXPECT_TRUE(queue.empty());
+    EXPECT_EQ(handled.size(), static_cast<std::size_t>(count));
+    EXPECT_EQ(ring.pushed(), 0u);
+  }
+}
+
+}  // namespace
