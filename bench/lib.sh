@@ -37,3 +37,23 @@ peak_kib() {
   cat "$report"
   rm -f "$report"
 }
+
+# The processor the figures are taken on: vendor, family, model and name,
+# and the vector extensions the programs choose on it.
+processor() {
+  local vendor family model name flags used
+  vendor=$(awk -F': ' '/^vendor_id/ { print $2; exit }' /proc/cpuinfo)
+  family=$(awk -F': ' '/^cpu family/ { print $2; exit }' /proc/cpuinfo)
+  model=$(awk -F': ' '/^model\t/ { print $2; exit }' /proc/cpuinfo)
+  name=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
+  flags=$(awk -F': ' '/^(flags|Features)/ { print $2; exit }' /proc/cpuinfo)
+  case $(uname -m) in
+    x86_64)
+      used="SSE2 (reader)"
+      [[ " $flags " == *" avx2 "* ]] && used="$used, AVX2 (cipher, sweep)"
+      ;;
+    aarch64) used="NEON (cipher, sweep)" ;;
+    *) used="none (portable passes)" ;;
+  esac
+  echo "processor: ${vendor:-unknown vendor} family ${family:-?} model ${model:-?} (${name:-$(uname -m)}); vector paths: $used"
+}

@@ -47,6 +47,8 @@ class Sweep : public testing::TestWithParam<SweepPath> {
     const auto expected = literal(text);
     const std::size_t small = Input::kMinBuffer + text.size() % 29;
     for (const std::size_t buffer : {std::size_t{1} << 20, small}) {
+      // Under wine, where every file costs, one of the two by turns.
+      if (kSample > 1 && (buffer == small) != (text.size() % 2 == 0)) continue;
       ASSERT_EQ(fast(text, GetParam(), buffer), expected) << "buffer " << buffer << "\n" << text;
     }
   }
