@@ -27,11 +27,10 @@ inline std::string without_mark(std::string text) {
 // Says once, on standard error, that a fast path this processor lacks is
 // not checked; true when it is there.
 inline bool path_here(bool available, const char* path) {
-  static bool said = false;
-  if (!available && !said) {
-    std::fprintf(stderr, "note: this processor has no %s: only the portable pass is checked\n",
-                 path);
-    said = true;
+  static const char* said = nullptr;  // one path a harness: the first it lacks
+  if (!available && said == nullptr) {
+    std::fprintf(stderr, "note: this processor has no %s: it is not checked here\n", path);
+    said = path;
   }
   return available;
 }

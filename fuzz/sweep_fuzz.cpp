@@ -17,8 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::istringstream ref(text);
   const auto expected = literal_sweep(ref);
-  for (const SweepPath path : {SweepPath::portable, SweepPath::vector}) {
-    if (path == SweepPath::vector && !path_here(sweep_vector_available(), "vector row pass"))
+  for (const SweepPath path : {SweepPath::portable, SweepPath::wide, SweepPath::narrow}) {
+    if (path == SweepPath::wide && !path_here(sweep_path_available(path), "wide row pass"))
+      continue;
+    if (path == SweepPath::narrow && !path_here(sweep_path_available(path), "narrow row pass"))
       continue;
     Input in(open_bytes(data, size), 1 << 10);
     SAME(sweep_map(in, path), expected);

@@ -90,6 +90,10 @@ void sweep_cells_after(const std::int32_t* up, std::int32_t* here, const unsigne
 }
 #endif
 
+#if defined(__x86_64__) || defined(__aarch64__)
+constexpr auto kRunOffsets4 = run_offsets<4, 2>();
+#endif
+
 #if defined(__x86_64__)
 constexpr auto kRunOffsets = run_offsets<8, 3>();
 
@@ -139,9 +143,63 @@ __attribute__((target("avx2"))) void sweep_cells_avx2(const std::int32_t* up, st
 }
 #endif
 
-#if defined(__aarch64__)
-constexpr auto kRunOffsets4 = run_offsets<4, 2>();
+#if defined(__x86_64__)
+// The cells [from, to) of a row, four at a time with SSE4.1: the steps of
+// the NEON pass below, for processors that split 256-bit operations.
+// Built twice: with the VEX encoding where the processor has AVX (its
+// legacy-encoded instructions after AVX code can cost several times as
+// much), and legacy-encoded for the others.
+[[gnu::always_inline]] inline __attribute__((target("sse4.1"))) void sweep_cells_narrow(
+    const std::int32_t* up, std::int32_t* here, const unsigned char* cells, std::size_t from,
+    std::size_t to) {
+  const __m128i unreached = _mm_set1_epi32(kUnreached);
+  const __m128i blocked = _mm_set1_epi32(kBlocked);
+  const __m128i one = _mm_set1_epi32(1);
+  const __m128i star = _mm_set1_epi32('*');
+  __m128i left = blocked;  // the cell before, in every lane
+  std::size_t j = from;
+  for (; j + 4 <= to; j += 4) {
+    const __m128i best =
+        _mm_min_epi32(_mm_min_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(up + j - 1)),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(up + j))),
+                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(up + j + 1)));
+    const __m128i offer = _mm_min_epi32(unreached, _mm_add_epi32(best, one));
+    int four = 0;
+    std::memcpy(&four, cells + j - 1, 4);
+    const __m128i open = _mm_cmpeq_epi32(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(four)), star);
+    __m128i value = _mm_blendv_epi8(blocked, offer, open);
+    const auto& r = kRunOffsets4[static_cast<std::size_t>(_mm_movemask_ps(_mm_castsi128_ps(open)))];
+    // Lanes moved up by 1, then 2, the lanes below filled with blocked.
+    value = _mm_min_epi32(
+        value, _mm_add_epi32(_mm_alignr_epi8(value, blocked, 12),
+                             _mm_load_si128(reinterpret_cast<const __m128i*>(r.steps[0]))));
+    value = _mm_min_epi32(
+        value, _mm_add_epi32(_mm_alignr_epi8(value, blocked, 8),
+                             _mm_load_si128(reinterpret_cast<const __m128i*>(r.steps[1]))));
+    value = _mm_min_epi32(
+        value, _mm_add_epi32(left, _mm_load_si128(reinterpret_cast<const __m128i*>(r.carry))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(here + j), value);
+    left = _mm_shuffle_epi32(value, 0xFF);
+  }
+  sweep_cells_after(up, here, cells, j, to, _mm_cvtsi128_si32(left));
+}
 
+__attribute__((target("avx"))) void sweep_cells_narrow_vex(const std::int32_t* up,
+                                                           std::int32_t* here,
+                                                           const unsigned char* cells,
+                                                           std::size_t from, std::size_t to) {
+  sweep_cells_narrow(up, here, cells, from, to);
+}
+
+__attribute__((target("sse4.1"))) void sweep_cells_narrow_sse(const std::int32_t* up,
+                                                              std::int32_t* here,
+                                                              const unsigned char* cells,
+                                                              std::size_t from, std::size_t to) {
+  sweep_cells_narrow(up, here, cells, from, to);
+}
+#endif
+
+#if defined(__aarch64__)
 // The cells [from, to) of a row, four at a time with NEON (part of every
 // aarch64 processor): the same steps as the AVX2 pass, the running
 // minimum in two steps (cells 1 and 2 to the left).
@@ -198,11 +256,25 @@ void sweep_row(std::int64_t i, std::string_view text, std::size_t n, const Row& 
   std::int32_t* here = cur.value.data();
   const unsigned char* cells = reinterpret_cast<const unsigned char*>(text.data());
   // Row 1 goes the portable way: its start cell counts 1.
-  const bool vector = i > 1 && path != SweepPath::portable && sweep_vector_available();
+  const SweepPath pass = i > 1 ? path : SweepPath::portable;
+  bool vector = false;
 #if defined(__x86_64__)
-  if (vector) sweep_cells_avx2(up, here, cells, 1, width + 1);
+  if (pass == SweepPath::wide && cpu::has_avx2()) {
+    sweep_cells_avx2(up, here, cells, 1, width + 1);
+    vector = true;
+  } else if (pass == SweepPath::narrow && cpu::has_sse41()) {
+    if (cpu::has_avx()) {
+      sweep_cells_narrow_vex(up, here, cells, 1, width + 1);
+    } else {
+      sweep_cells_narrow_sse(up, here, cells, 1, width + 1);
+    }
+    vector = true;
+  }
 #elif defined(__aarch64__)
-  if (vector) sweep_cells_neon(up, here, cells, 1, width + 1);
+  if (pass == SweepPath::narrow) {
+    sweep_cells_neon(up, here, cells, 1, width + 1);
+    vector = true;
+  }
 #endif
   if (!vector) sweep_cells(i, up, here, cells, width);
   // Columns the buffer held from an earlier, wider row are blocked now.
@@ -217,17 +289,40 @@ std::int32_t result_value(std::int32_t v) {
 
 }  // namespace
 
-bool sweep_vector_available() {
+bool sweep_path_available(SweepPath path) {
+  switch (path) {
+    case SweepPath::best:
+    case SweepPath::portable:
+      return true;
+    case SweepPath::wide:
 #if defined(__x86_64__)
-  return cpu::has_avx2();
-#elif defined(__aarch64__)
-  return true;
+      return cpu::has_avx2();
 #else
-  return false;
+      return false;
 #endif
+    case SweepPath::narrow:
+#if defined(__x86_64__)
+      return cpu::has_sse41();
+#elif defined(__aarch64__)
+      return true;
+#else
+      return false;
+#endif
+  }
+  return false;
 }
 
+namespace {
+// The pass `best` stands for on this processor.
+SweepPath best_path() {
+  if (sweep_path_available(SweepPath::wide) && !cpu::splits_wide_vectors()) return SweepPath::wide;
+  if (sweep_path_available(SweepPath::narrow)) return SweepPath::narrow;
+  return SweepPath::portable;
+}
+}  // namespace
+
 std::optional<std::int32_t> sweep_map(Input& in, SweepPath path) {
+  if (path == SweepPath::best) path = best_path();
   std::int32_t N = 0;
   if (!in.read(N) || N < 1) return std::nullopt;
   if (N == 1) return 1;

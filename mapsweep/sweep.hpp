@@ -18,17 +18,17 @@
 // above the corner, inside the open run that ends at column N, the corner
 // is max(m, N - k) steps away.
 //
-// The vector pass (AVX2 on x86-64, chosen at run time; other processors
-// have the portable pass alone) takes eight cells at a time:
-// their offers from above, then the offers from the left as a running
-// minimum along the open runs in three steps of 1, 2 and 4 cells, and the
-// offer carried in from the cell before; which offers count is looked up
-// by the pattern of open cells among the eight.
+// The vector passes (chosen at run time on x86-64, NEON on aarch64; other
+// processors have the portable pass alone) take eight or four cells at a
+// time: their offers from above, then the offers from the left as a
+// running minimum along the open runs in steps of 1, 2 (and 4) cells, and
+// the offer carried in from the cell before; which offers count is looked
+// up by the pattern of open cells among the lanes.
 // Cost: O(bytes read) time; memory two rows of the longest row read.
 // Checked by tests/mapsweep_test.cpp against the literal full-table pass
 // on every map up to 4x4 and on random maps with short and missing rows,
-// both passes; fuzz/sweep_fuzz.cpp feeds both and the literal pass the
-// same bytes.
+// every pass; fuzz/sweep_fuzz.cpp feeds every pass and the literal one
+// the same bytes.
 #pragma once
 
 #include <cstdint>
@@ -38,10 +38,13 @@
 
 inline constexpr std::int32_t kUnreached = 200000;
 
-// Which row pass runs: the vector one where the processor has it, or the
-// portable one; tests name one (`vector` where the processor lacks it
-// runs the portable pass: tests ask sweep_vector_available() first).
-enum class SweepPath { best, portable, vector };
-bool sweep_vector_available();
+// Which row pass runs: `best` is the fastest this processor has; tests
+// name one (a pass the processor lacks runs the portable one: tests ask
+// sweep_path_available() first). `wide`: 256-bit AVX2, eight cells at a
+// time (x86-64); `narrow`: 128-bit, four cells at a time (SSE4.1 on
+// x86-64, NEON on aarch64). x86-64 takes the wide pass where 256-bit
+// operations are whole, the narrow one where they are split in halves.
+enum class SweepPath { best, portable, wide, narrow };
+bool sweep_path_available(SweepPath path);
 
 std::optional<std::int32_t> sweep_map(Input& in, SweepPath path = SweepPath::best);

@@ -1,9 +1,15 @@
-// Which vector extensions this processor has: the one place the programs
-// ask. x86-64 processors differ (AVX2 is asked at run time, once); SSE2
-// is part of every x86-64 and NEON of every aarch64, so neither is asked.
-// On every other architecture the answer is no.
+// Which vector extensions this processor has, and how fast: the one place
+// the programs ask. x86-64 processors differ (asked at run time, once);
+// SSE2 is part of every x86-64 and NEON of every aarch64, so neither is
+// asked. On every other architecture the answer is no.
 #pragma once
 
 namespace cpu {
 bool has_avx2();
+bool has_avx();
+bool has_sse41();
+// Whether 256-bit operations run as two 128-bit halves (AMD before Zen 2:
+// Zen and Zen+, the Bulldozer family, Jaguar), where cross-lane moves cost
+// several operations and a 128-bit pass is the faster one.
+bool splits_wide_vectors();
 }  // namespace cpu

@@ -31,13 +31,17 @@ constexpr std::uint32_t kSample = 16;
 constexpr std::uint32_t kSample = 1;
 #endif
 
-// Each row pass is a test of its own: the vector one is a reported skip
+const char* name(SweepPath path) {
+  return path == SweepPath::wide ? "wide" : path == SweepPath::narrow ? "narrow" : "portable";
+}
+
+// Each row pass is a test of its own: a vector one is a reported skip
 // where the processor lacks it.
 class Sweep : public testing::TestWithParam<SweepPath> {
  protected:
   void SetUp() override {
-    if (GetParam() == SweepPath::vector && !sweep_vector_available()) {
-      GTEST_SKIP() << "this processor has no vector row pass";
+    if (!sweep_path_available(GetParam())) {
+      GTEST_SKIP() << "this processor has no " << name(GetParam()) << " row pass";
     }
   }
   // The pass against the literal one, with the programs' buffer and with
@@ -123,10 +127,18 @@ TEST_P(Sweep, MissingRowsAgreeWithLiteral) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(RowPasses, Sweep, testing::Values(SweepPath::portable, SweepPath::vector),
+INSTANTIATE_TEST_SUITE_P(RowPasses, Sweep,
+                         testing::Values(SweepPath::portable, SweepPath::wide, SweepPath::narrow),
                          [](const testing::TestParamInfo<SweepPath>& info) {
-                           return info.param == SweepPath::vector ? "vector" : "portable";
+                           return std::string(name(info.param));
                          });
+
+// The pass the programs take is one that this processor has.
+TEST(SweepChoice, BestIsAPassThisProcessorHas) {
+  const std::string text = "3\n***\n*.*\n***\n";
+  EXPECT_EQ(fast(text, SweepPath::best, 1 << 20), literal(text));
+  EXPECT_TRUE(sweep_path_available(SweepPath::best));
+}
 
 std::string map_text(const std::vector<std::string>& rows) {
   std::string text = std::to_string(rows.size());
