@@ -100,8 +100,27 @@ void give_back_permissions(const fs::path& dir) {
 }
 }  // namespace
 
+namespace {
+// Whether a user other than the owner may reach `path`: every folder on
+// the way, and the file, can be passed through by others.
+bool others_reach(const fs::path& path) {
+  std::error_code error;
+  for (fs::path p = fs::absolute(path, error);; p = p.parent_path()) {
+    const fs::perms mode = fs::status(p, error).permissions();
+    if (error || (mode & fs::perms::others_exec) == fs::perms::none) return false;
+    if (p == p.parent_path()) return true;
+  }
+}
+}  // namespace
+
 bool permissions_bind() {
-  return !host::kCrlfLines && unprivileged_user().has_value();
+  if (host::kCrlfLines) return false;
+  const std::optional<ChildLimits> user = unprivileged_user();
+  if (!user) return false;
+  // A root test runs the programs as nobody, who must reach them.
+  const std::string& name = suite_programs().front();
+  return user->uid < 0 ||
+         (others_reach(program_path(name)) && others_reach(program_command(name).front()));
 }
 
 ScratchDir::ScratchDir() : path_(make_scratch_dir()) {}
