@@ -333,8 +333,8 @@ TEST_P(Stress, HostileInputs) {
   if (untested_read_only) {
     // Said in the test's output and its XML record: not passed, untested.
     std::printf(
-        "note: a read-only output.txt is written all the same here (root without an "
-        "unprivileged user, or wine), so those rounds were left out\n");
+        "note: a read-only output.txt binds no user the programs run as here (wine, or root "
+        "without an unprivileged user who reaches them), so those rounds were left out\n");
     RecordProperty("untested", "read-only output.txt");
   }
 }
