@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "runframe/input.hpp"
@@ -389,8 +390,8 @@ TEST(OutputConsole, LineStateFollowsTheLastWrite) {
 // emptied again, never left with part of a result.
 TEST(OutputResult, DiscardEmptiesWhatWentOutAlready) {
   in_a_run_of_its_own([] {
-    const ScratchDir dir;
-    const bool entered = chdir(dir.path().c_str()) == 0;
+    std::optional<ScratchDir> dir(std::in_place);
+    const bool entered = chdir(dir->path().c_str()) == 0;
     std::ofstream("input.txt") << "1 a";
     begin_run("prog");
     {
@@ -402,7 +403,9 @@ TEST(OutputResult, DiscardEmptiesWhatWentOutAlready) {
     }
     const bool empty = file_bytes("output.txt").empty();
     const bool left = chdir("/") == 0;
-    end_child(entered && left && empty && exit_status() == 0, "output.txt not empty");
+    const bool passed = entered && left && empty && exit_status() == 0;
+    dir.reset();  // the child ends without destructors
+    end_child(passed, "output.txt not empty");
   });
 }
 
@@ -411,8 +414,8 @@ TEST(OutputResult, DiscardEmptiesWhatWentOutAlready) {
 // output.txt, no more console text, and one line.
 TEST(Run, MemoryThatRunsOutLeavesNoPartOfTheResult) {
   in_a_run_of_its_own([] {
-    const ScratchDir dir;
-    const bool entered = chdir(dir.path().c_str()) == 0;
+    std::optional<ScratchDir> dir(std::in_place);
+    const bool entered = chdir(dir->path().c_str()) == 0;
     std::ofstream("input.txt") << "1 a";
     host::posix_calls().write = recording_write;
     const Program program{"about",
@@ -428,10 +431,11 @@ TEST(Run, MemoryThatRunsOutLeavesNoPartOfTheResult) {
     const std::string line = std::string("prog: input.txt: ") + std::strerror(ENOMEM) + "\n";
     const bool empty = file_bytes("output.txt").empty();
     const bool left = chdir("/") == 0;
-    end_child(entered && left && status == 1 && empty && fakes.written[1].empty() &&
-                  fakes.written[2] == line,
-              "status " + std::to_string(status) + ", console " + fakes.written[1] + ", errors " +
-                  fakes.written[2]);
+    const bool passed = entered && left && status == 1 && empty && fakes.written[1].empty() &&
+                        fakes.written[2] == line;
+    dir.reset();  // the child ends without destructors
+    end_child(passed, "status " + std::to_string(status) + ", console " + fakes.written[1] +
+                          ", errors " + fakes.written[2]);
   });
 }
 
