@@ -2,42 +2,46 @@
 
 namespace cpu {
 
-bool has_avx2() {
+namespace {
+struct Features {
+  bool avx2 = false;
+  bool avx = false;
+  bool sse41 = false;
+  bool split = false;
+};
+
+// Asked once, the first time any is wanted.
+const Features& features() {
+  static const Features asked = [] {
+    Features f;
 #ifdef __x86_64__
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2;
-#else
-  return false;
+    f.avx2 = __builtin_cpu_supports("avx2");
+    f.avx = __builtin_cpu_supports("avx");
+    f.sse41 = __builtin_cpu_supports("sse4.1");
+    f.split = __builtin_cpu_is("znver1") || __builtin_cpu_is("bdver1") ||
+              __builtin_cpu_is("bdver2") || __builtin_cpu_is("bdver3") ||
+              __builtin_cpu_is("bdver4") || __builtin_cpu_is("btver2");
 #endif
+    return f;
+  }();
+  return asked;
+}
+}  // namespace
+
+bool has_avx2() {
+  return features().avx2;
 }
 
 bool has_avx() {
-#ifdef __x86_64__
-  static const bool avx = __builtin_cpu_supports("avx");
-  return avx;
-#else
-  return false;
-#endif
+  return features().avx;
 }
 
 bool has_sse41() {
-#ifdef __x86_64__
-  static const bool sse41 = __builtin_cpu_supports("sse4.1");
-  return sse41;
-#else
-  return false;
-#endif
+  return features().sse41;
 }
 
 bool splits_wide_vectors() {
-#ifdef __x86_64__
-  static const bool split = __builtin_cpu_is("znver1") || __builtin_cpu_is("bdver1") ||
-                            __builtin_cpu_is("bdver2") || __builtin_cpu_is("bdver3") ||
-                            __builtin_cpu_is("bdver4") || __builtin_cpu_is("btver2");
-  return split;
-#else
-  return false;
-#endif
+  return features().split;
 }
 
 }  // namespace cpu
