@@ -19,6 +19,7 @@ struct Line {
   void add(std::string_view text) {
     const std::size_t room = bytes.size() - 1 - used;  // the line break's place stays
     const std::size_t n = text.size() < room ? text.size() : room;
+    if (n == 0) return;  // an empty part's data may be null
     std::memcpy(bytes.data() + used, text.data(), n);
     used += n;
   }
