@@ -84,6 +84,11 @@ std::function<std::string(const std::string&)> error(int e) {
   return [e](const std::string&) { return std::string(std::strerror(e)); };
 }
 
+// Mode 0222: anyone may write the file, nobody read it.
+void make_write_only(const fs::path& file) {
+  set_permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write);
+}
+
 void replace_output(const fs::path& dir) {
   fs::remove(dir / "output.txt");
 }
@@ -104,7 +109,7 @@ const Case kCases[] = {
      Bytes::none},
     {"read-only output.txt", true, true, true,
      [](const fs::path& dir, const std::string&) {
-       fs::permissions(dir / "output.txt", fs::perms::owner_read);
+       set_permissions(dir / "output.txt", fs::perms::owner_read);
      },
      ConsoleKind::captured, Fails::result, error(EACCES), Bytes::clean, Bytes::none},
     {"input a directory", false, false, false,
@@ -138,16 +143,14 @@ const Case kCases[] = {
     {"unreadable input hard-linked as output.txt", true, true, true,
      [](const fs::path& dir, const std::string& input) {
        replace_output(dir);
-       fs::permissions(dir / input,
-                       fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write);
+       make_write_only(dir / input);
        fs::create_hard_link(dir / input, dir / "output.txt");
      },
      ConsoleKind::captured, Fails::input, error(EACCES), Bytes::none, Bytes::none, false, true},
     {"unreadable input symlinked as output.txt", true, true, true,
      [](const fs::path& dir, const std::string& input) {
        replace_output(dir);
-       fs::permissions(dir / input,
-                       fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write);
+       make_write_only(dir / input);
        fs::create_symlink(input, dir / "output.txt");
      },
      ConsoleKind::captured, Fails::input, error(EACCES), Bytes::none, Bytes::none, false, true},

@@ -95,7 +95,8 @@ void give_back_permissions(const fs::path& dir) {
   std::error_code ignored;
   for (fs::recursive_directory_iterator it(dir, ignored), end; it != end; it.increment(ignored)) {
     if (it->is_symlink(ignored)) continue;
-    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::permissions(it->path(), fs::perms::owner_all,
+                    fs::perm_options::add | fs::perm_options::nofollow, ignored);
   }
 }
 }  // namespace
@@ -121,6 +122,10 @@ bool permissions_bind() {
   const std::string& name = suite_programs().front();
   return user->uid < 0 ||
          (others_reach(program_path(name)) && others_reach(program_command(name).front()));
+}
+
+void set_permissions(const fs::path& path, fs::perms perms, fs::perm_options how) {
+  fs::permissions(path, perms, how | fs::perm_options::nofollow);
 }
 
 ScratchDir::ScratchDir() : path_(make_scratch_dir()) {}

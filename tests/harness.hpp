@@ -62,6 +62,11 @@ bool programs_instrumented();
 // the same.
 bool permissions_bind();
 
+// Sets the permissions of `path` itself: a symbolic link is never followed
+// (as root, following one could change a file of the system's).
+void set_permissions(const std::filesystem::path& path, std::filesystem::perms perms,
+                     std::filesystem::perm_options how = std::filesystem::perm_options::replace);
+
 // A folder of this test's own that is removed, with all it holds, when
 // the object goes, also when the test fails: permissions are given back
 // first to what it holds (never through a symbolic link).

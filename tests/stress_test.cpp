@@ -271,7 +271,7 @@ constexpr int kRounds = 340;
 #endif
 
 void make_read_only(const fs::path& file) {
-  fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+  set_permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
 }
 
