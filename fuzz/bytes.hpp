@@ -17,13 +17,6 @@ inline std::FILE* open_bytes(const std::uint8_t* data, std::size_t size) {
   return file;
 }
 
-// The data as a reference stream reads it: a byte order mark (EF BB BF)
-// at the very start of a file is not part of it.
-inline std::string without_mark(std::string text) {
-  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
-  return text;
-}
-
 // Says once, on standard error, that a fast path this processor lacks is
 // not checked; true when it is there.
 inline bool path_here(bool available, const char* path) {

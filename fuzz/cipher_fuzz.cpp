@@ -10,6 +10,7 @@
 #include "runframe/input.hpp"
 #include "runframe/output.hpp"
 #include "tests/literal_cipher.hpp"
+#include "tests/literal_reading.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
@@ -41,9 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
       whole.append(chunk, got);
     }
-    SAME(whole,
-         literal_drostane(
-             without_mark(std::string(reinterpret_cast<const char*>(data) + 1, size - 1)), crlf));
+    SAME(whole, literal_drostane(literal::without_mark(std::string(
+                                     reinterpret_cast<const char*>(data) + 1, size - 1)),
+                                 crlf));
   }
   std::fclose(file);  // the output writes to it and leaves it open
   return 0;

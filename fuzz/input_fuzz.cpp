@@ -12,6 +12,7 @@
 
 #include "fuzz/bytes.hpp"
 #include "runframe/input.hpp"
+#include "tests/literal_reading.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 7) return 0;
@@ -23,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t length = size - 7;
 
   Input in(open_bytes(text, length), buffer, crlf);
-  std::istringstream ref(without_mark(std::string(reinterpret_cast<const char*>(text), length)));
+  std::istringstream ref(
+      literal::without_mark(std::string(reinterpret_cast<const char*>(text), length)));
   for (int op = 0; op < 16; ++op, ops >>= 3) {
     switch (ops % 4) {
       case 0: {

@@ -6,10 +6,12 @@
 
 #include "fuzz/bytes.hpp"
 #include "mapsweep/sweep.hpp"
+#include "tests/literal_reading.hpp"
 #include "tests/literal_sweep.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string text = without_mark(std::string(reinterpret_cast<const char*>(data), size));
+  const std::string text =
+      literal::without_mark(std::string(reinterpret_cast<const char*>(data), size));
   {
     std::istringstream probe(text);
     std::int32_t n = 0;

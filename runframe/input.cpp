@@ -73,7 +73,7 @@ Input::Input(const char* path, std::size_t buffer_size, bool crlf_lines)
 Input::Input(std::FILE* file, std::size_t buffer_size, bool crlf_lines)
     : Input(host::adopt(file), "scratch input", buffer_size, crlf_lines) {}
 
-Input::Input(int fd, std::string_view name, std::size_t buffer_size, bool crlf_lines)
+Input::Input(int fd, const char* name, std::size_t buffer_size, bool crlf_lines)
     : fd_(fd),
       name_(name),
       size_(buffer_size < kMinBuffer ? kMinBuffer : buffer_size),
@@ -93,7 +93,7 @@ void Input::close() {
 
 bool Input::is_file(int fd) const {
   if (fd_ >= 0) return host::same_file(fd_, fd);
-  return !name_.empty() && host::same_file(fd, name_.data());
+  return host::same_file(fd, name_);
 }
 
 bool Input::read_more() {

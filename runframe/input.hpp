@@ -101,10 +101,10 @@ class Input {
   void take_word(std::string& to);
   bool read_int_slow(std::int32_t& value);
 
-  Input(int fd, std::string_view name, std::size_t buffer_size, bool crlf_lines);
+  Input(int fd, const char* name, std::size_t buffer_size, bool crlf_lines);
 
-  int fd_;  // -1 when not open or closed
-  std::string_view name_;
+  int fd_;                // -1 when not open or closed
+  const char* name_;      // the path given, or the seam's own name
   bool started_ = false;  // the first refill has looked for the mark
   bool drained_ = false;  // the end of the data or a read error was met
   // The data, then kSlack bytes of slack; allocated by the first refill,

@@ -8,10 +8,9 @@
 namespace {
 std::string_view program;
 // The files that failed: a run has at most three (its input, output.txt,
-// the console); the rest only count.
+// the console); more would only count.
 std::array<std::string_view, 8> failed_files;
 std::size_t failed_count = 0;
-bool failed = false;
 
 struct Line {
   std::array<char, 1024> bytes;
@@ -44,7 +43,6 @@ void report_failure(std::string_view file, std::string_view reason, std::string_
   for (std::size_t i = 0; i < failed_count; ++i)
     if (failed_files[i] == file) return;
   if (failed_count < failed_files.size()) failed_files[failed_count++] = file;
-  failed = true;
   Line line;
   for (const std::string_view part : {program, std::string_view(": "), file, std::string_view(": "),
                                       reason, reason_more, reason_end})
@@ -55,5 +53,5 @@ void report_failure(std::string_view file, std::string_view reason, std::string_
 }
 
 int exit_status() {
-  return failed ? 1 : 0;
+  return failed_count > 0 ? 1 : 0;
 }

@@ -37,7 +37,7 @@ namespace {
 // What the fakes saw and what they are told to do.
 struct Fakes {
   std::map<int, std::string> written;  // by descriptor
-  std::size_t most_per_write = 0;      // > 0: a write takes at most this many bytes
+  std::size_t most_per_call = 0;       // > 0: a read or write takes at most this many bytes
   std::map<int, int> write_calls;      // by descriptor
   std::map<int, int> fail_write;       // descriptor -> the call (from 1) that fails with EIO
   int calls = 0;                       // of the call under test
@@ -84,7 +84,7 @@ ssize_t recording_write(int fd, const void* data, size_t size) {
     return -1;
   }
   const size_t taken =
-      fakes.most_per_write > 0 && size > fakes.most_per_write ? fakes.most_per_write : size;
+      fakes.most_per_call > 0 && size > fakes.most_per_call ? fakes.most_per_call : size;
   fakes.written[fd].append(static_cast<const char*>(data), taken);
   return static_cast<ssize_t>(taken);
 }
@@ -97,7 +97,7 @@ TEST(HostWrite, ContinuesAShortWriteWhereItStopped) {
   for (const std::size_t most : {std::size_t{1}, std::size_t{7}, std::size_t{999}}) {
     SCOPED_TRACE(most);
     fakes.written.clear();
-    fakes.most_per_write = most;
+    fakes.most_per_call = most;
     ASSERT_TRUE(host::write(100, data.data(), data.size()));
     EXPECT_EQ(fakes.written[100], data);
   }
@@ -107,7 +107,7 @@ TEST(HostWrite, AnErrorIsAFailureWithItsErrno) {
   const Seam seam;
   host::posix_calls().write = recording_write;
   fakes.fail_write[101] = 2;
-  fakes.most_per_write = 4;
+  fakes.most_per_call = 4;
   errno = 0;
   EXPECT_FALSE(host::write(101, "0123456789", 10));
   EXPECT_EQ(errno, EIO);
@@ -287,9 +287,9 @@ TEST(InputMark, ReadsOnForTheMarkAndSkipsItOnlyAtTheStart) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::PrintToString(c.bytes) + " " + std::to_string(most));
       const Seam seam;
-      fakes.most_per_write = most;  // here: the most a read gives
+      fakes.most_per_call = most;
       host::posix_calls().read = [](int fd, void* data, size_t size) -> ssize_t {
-        if (fakes.most_per_write > 0 && size > fakes.most_per_write) size = fakes.most_per_write;
+        if (fakes.most_per_call > 0 && size > fakes.most_per_call) size = fakes.most_per_call;
         return ::read(fd, data, size);
       };
       Input in(scratch_file(c.bytes), 3);

@@ -4,9 +4,7 @@
 // answers only inputs small enough for its literal rule (a full grid, a
 // full map table, every word against every word); nullopt otherwise.
 //
-// The reading rules, as the programs read: a byte order mark at the very
-// start of the file is not data; a read that fails stores nothing, and
-// every read after it fails too.
+// The reading rules are tests/literal_reading.hpp's.
 #pragma once
 
 #include <algorithm>
@@ -21,30 +19,10 @@
 #include "tests/literal_cipher.hpp"
 #include "tests/literal_decode.hpp"
 #include "tests/literal_grid.hpp"
+#include "tests/literal_reading.hpp"
 #include "tests/literal_sweep.hpp"
 
 namespace literal {
-
-inline std::string without_mark(std::string text) {
-  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
-  return text;
-}
-
-// A standard stream whose failed reads keep the target as it was.
-class Reader {
- public:
-  explicit Reader(const std::string& bytes) : in_(without_mark(bytes)) {}
-  template <typename T>
-  bool read(T& target) {
-    T value{};
-    if (!(in_ >> value)) return false;
-    target = value;
-    return true;
-  }
-
- private:
-  std::istringstream in_;
-};
 
 // The declared sizes a literal rule holds in full.
 inline constexpr std::int32_t kMaxSize = 4000;
