@@ -44,36 +44,40 @@ class Grid {
 
   void index_grid(BigVector<std::int32_t>& cars) {
     const std::size_t stored = cars.size();
-    slots_.assign(stored, Slot{0, 0});
-    // Number the distinct cars, car 0 among them whatever the grid holds.
+    // Count each number's copies in its table value, car 0 among the
+    // numbers whatever the grid holds.
     table_.reserve(expected_numbers(cars));
-    BigVector<std::uint32_t> start;
-    const std::uint32_t zero = table_.find_or_add(0, 0);
-    start.push_back(0);
+    table_.find_or_add(0, 0);
+    slots_.assign(stored, Slot{0, 0});
     constexpr std::size_t kAhead = 16;
     for (std::size_t s = 0; s < stored; ++s) {
       if (s + kAhead < stored) table_.prefetch(cars[s + kAhead]);
-      const std::uint32_t id =
-          table_.find_or_add(cars[s], static_cast<std::uint32_t>(start.size()));
-      if (id == start.size()) start.push_back(0);
-      ++start[id];
-      slots_[s] = Slot{cars[s], id};
+      ++table_.find_or_add(cars[s], 0);
+      slots_[s].car = cars[s];
     }
-    // Each number's copies are consecutive, car 0's last.
+    BigVector<std::int32_t>().swap(cars);
+    // Each number's copies are consecutive, car 0's last: a number's value
+    // becomes its first copy, then, as its copies are numbered in slot
+    // order, the first copy of the number after it.
     std::uint32_t next = 0;
-    for (std::uint32_t id = 0; id < start.size(); ++id) {
-      if (id == zero) continue;
-      next += std::exchange(start[id], next);
-    }
-    start[zero] = next;
-    table_.each_value([&](std::uint32_t& id) { id = start[id]; });
+    table_.each([&](std::int32_t car, std::uint32_t& value) {
+      if (car != 0) next += std::exchange(value, next);
+    });
+    table_.find_or_add(0, 0) = next;
     slot_of_.assign(stored, 0);
     for (std::size_t s = 0; s < stored; ++s) {
-      const std::uint32_t copy = start[slots_[s].copy]++;
+      if (s + kAhead < stored) table_.prefetch(slots_[s + kAhead].car);
+      const std::uint32_t copy = table_.find_or_add(slots_[s].car, 0)++;
       slots_[s].copy = copy;
       slot_of_[copy] = static_cast<std::uint32_t>(s);
     }
-    BigVector<std::int32_t>().swap(cars);
+    // Back to first copies: each number's is where the one before it in
+    // the same order ended.
+    next = 0;
+    table_.each([&](std::int32_t car, std::uint32_t& value) {
+      if (car != 0) next = std::exchange(value, next);
+    });
+    table_.find_or_add(0, 0) = next;
     queue_ = Queue{};
   }
 

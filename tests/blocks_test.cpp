@@ -1,12 +1,14 @@
 // The shared building blocks against the plain containers they stand for:
 // the hash table against std::unordered_map across every regrowth (16
-// entries doubling up to 2^14), the look-ahead ring against a queue.
+// entries doubling up to 2^14, and from a reserved size that is no power
+// of two), the look-ahead ring against a queue.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <deque>
 #include <random>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "blocks/hash_table.hpp"
@@ -24,12 +26,19 @@ constexpr std::uint32_t kFree = ~std::uint32_t{0};
 using Table = HashTable<Entry, kFree>;
 
 // Keys from a small range (many repeats), a wide one, negative ones, and
-// those that share their home entry.
+// those that share their home entry; from the first 16 entries and from
+// 1334 reserved (no power of two: the wrap of the probe and the scaled
+// hash).
 TEST(HashTable, AgreesWithAMapAcrossEveryRegrowth) {
   std::mt19937 rng(7);
-  for (const std::int32_t spread : {50, 1 << 30, -1}) {
-    SCOPED_TRACE(spread);
+  for (const auto& [spread, reserved] : {std::pair{50, 0}, {1 << 30, 0}, {-1, 0}, {1 << 30, 1000},
+                                         {-1, 1000}}) {
+    SCOPED_TRACE(testing::Message() << spread << " reserved " << reserved);
     Table table;
+    if (reserved > 0) {
+      table.reserve(reserved);
+      ASSERT_EQ(table.entries(), 1334u);
+    }
     std::unordered_map<std::int32_t, std::uint32_t> map;
     std::size_t entries = table.entries();
     int growths = 0;
@@ -52,17 +61,20 @@ TEST(HashTable, AgreesWithAMapAcrossEveryRegrowth) {
       }
     }
     if (spread > 1000) {
-      EXPECT_GE(growths, 10);  // 16 to 2^14 and beyond
+      EXPECT_GE(growths, reserved > 0 ? 4 : 10);  // to 2^14 and beyond, or 1334 * 2^4
     }
     std::size_t values = 0;
-    table.each_value([&](std::uint32_t&) { ++values; });
+    table.each([&](std::int32_t k, std::uint32_t& v) {
+      ++values;
+      EXPECT_EQ(v, map.at(k));
+    });
     EXPECT_EQ(values, map.size());
   }
 }
 
 // reserve() empties the table and makes room, so that that many keys
-// need no regrowth; values change in place through find_or_add and
-// each_value.
+// need no regrowth; values change in place through find_or_add and each;
+// a key already there never makes a full table grow (each's order holds).
 TEST(HashTable, ReserveAndChangeInPlace) {
   Table table;
   table.find_or_add(5, 1);
@@ -74,10 +86,15 @@ TEST(HashTable, ReserveAndChangeInPlace) {
     const std::size_t entries = table.entries();
     for (std::size_t i = 0; i < expected; ++i) table.find_or_add(static_cast<std::int32_t>(i), 0);
     EXPECT_EQ(table.entries(), entries) << "grew within what was reserved";
+    if (expected == 12) {
+      ASSERT_EQ(entries, 16u);  // 12 keys: exactly 3/4 full
+      table.find_or_add(3, 0) = 1;
+      EXPECT_EQ(table.entries(), 16u) << "a key already there made it grow";
+    }
   }
   table.find_or_add(5000, 3) += 4;  // new: 3, then 7
   EXPECT_EQ(table.find(5000), 7u);
-  table.each_value([](std::uint32_t& v) { v += 100; });
+  table.each([](std::int32_t, std::uint32_t& v) { v += 100; });
   EXPECT_EQ(table.find(5000), 107u);
   EXPECT_EQ(table.find(0), 100u);
 }
