@@ -31,8 +31,8 @@ using Table = HashTable<Entry, kFree>;
 // hash).
 TEST(HashTable, AgreesWithAMapAcrossEveryRegrowth) {
   std::mt19937 rng(7);
-  for (const auto& [spread, reserved] : {std::pair{50, 0}, {1 << 30, 0}, {-1, 0}, {1 << 30, 1000},
-                                         {-1, 1000}}) {
+  for (const auto& [spread, reserved] :
+       {std::pair{50, 0}, {1 << 30, 0}, {-1, 0}, {1 << 30, 1000}, {-1, 1000}}) {
     SCOPED_TRACE(testing::Message() << spread << " reserved " << reserved);
     Table table;
     if (reserved > 0) {
