@@ -1,6 +1,8 @@
 #include "decoder/decode.hpp"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 
@@ -29,49 +31,71 @@ constexpr std::size_t kAhead = 16;  // words between a probe's fetch and its use
 template <typename Key>
 class Decoder {
  public:
-  // The first pass: keeps the word (readable Input::kSlack bytes past its
-  // end) and counts its class.
-  void add(std::string_view word) {
-    const std::size_t index = words_.size();
-    const char* kept = words_.add(word);
+  // `keep_words`: the first pass keeps the words for the second (the data
+  // cannot be read again); else the caller hands them over again.
+  explicit Decoder(bool keep_words) : keep_words_(keep_words) {}
+
+  // The first pass: counts the word's class (and keeps the word). `word`
+  // is readable Input::kSlack bytes past its end.
+  void count(std::string_view word) {
+    const std::size_t index = counted_++;
+    const char* data = keep_words_ ? words_.add(word) : word.data();
     if (index % 64 == 0) ends_passed_.push_back(0);
     std::uint64_t k = 0;
-    if (Key::packed(kept, word.size(), k)) {
+    if (Key::packed(data, word.size(), k)) {
       packed_.prefetch(k);
       counting_.push(Counting{k, index, word.size()}, [this](const Counting& c) { count(c); });
     } else {
       mark_if_passed(index, word.size(), ++full_[Key::full(word)]);
     }
   }
+  std::size_t counted() const { return counted_; }
 
-  // The second pass: the message.
-  BigVector<char> message(std::int64_t missing) {
+  // Between the passes: the counts are complete, `missing` empty words
+  // more.
+  void finish_counts(std::int64_t missing) {
     counting_.drain([this](const Counting& c) { count(c); });
     // The empty word's class is packed (key 0) with both keys.
     if (missing > 0 && packed_.find(0) != 0) {
       packed_.find_or_add(0, 0) += static_cast<std::uint32_t>(missing);
     }
+    stringaout_.reserve(counted_);
+  }
 
-    BigVector<char> stringaout;
-    stringaout.reserve(words_.size());
-    const auto pick = [&](const Picking& w) {
-      const std::uint32_t c =
-          w.packed ? packed_.find(w.key) : full_.find(Key::full({w.word, w.length}))->second;
-      if (c - 1 < w.length) stringaout.push_back(w.word[c - 1]);
-    };
-    Lookahead<Picking, kAhead> picking;
-    std::size_t index = 0;
-    words_.each([&](const char* word, std::size_t length) {
-      const bool passed = (ends_passed_[index / 64] >> (index % 64) & 1) != 0;
-      ++index;
-      if (passed) return;
-      Picking w{word, length, false, 0};
-      w.packed = Key::packed(word, length, w.key);
-      if (w.packed) packed_.prefetch(w.key);
-      picking.push(w, pick);
-    });
-    picking.drain(pick);
-    return stringaout;
+  // The second pass, through the kept words.
+  void pick_kept() {
+    words_.each([this](const char* word, std::size_t length) { pick(word, length); });
+  }
+  // The second pass, a word at a time: the words of the first pass in
+  // their order (the caller stops at counted()); `word` as count() had it.
+  void pick(const char* word, std::size_t length) {
+    const std::size_t index = picked_++;
+    if (index >= counted_) return;
+    if ((ends_passed_[index / 64] >> (index % 64) & 1) != 0) return;
+    Picking w{};
+    w.packed = Key::packed(word, length, w.key);
+    if (!w.packed || length > sizeof w.bytes) {
+      // Its bytes would not fit the queue: what is queued goes first.
+      picking_.drain([this](const Picking& q) { pick_queued(q); });
+      std::uint32_t c = 0;
+      if (w.packed) {
+        c = packed_.find(w.key);
+      } else if (const auto it = full_.find(Key::full({word, length})); it != full_.end()) {
+        c = it->second;
+      }
+      if (c - 1 < length) stringaout_.push_back(word[c - 1]);
+      return;
+    }
+    std::memcpy(w.bytes, word, sizeof w.bytes);  // within the word's slack
+    w.length = static_cast<std::uint8_t>(length);
+    packed_.prefetch(w.key);
+    picking_.push(w, [this](const Picking& q) { pick_queued(q); });
+  }
+
+  // The message (after the second pass).
+  BigVector<char> message() {
+    picking_.drain([this](const Picking& q) { pick_queued(q); });
+    return std::move(stringaout_);
   }
 
  private:
@@ -80,15 +104,19 @@ class Decoder {
     std::size_t index;
     std::size_t length;
   };
-  struct Picking {  // a word whose byte is to be picked
-    const char* word;
-    std::size_t length;
-    bool packed;
+  struct Picking {  // a word of a packed class whose byte is to be picked
     std::uint64_t key;
+    char bytes[Input::kSlack];  // the word's bytes (it has no more)
+    std::uint8_t length;
+    bool packed;
   };
 
   void count(const Counting& c) {
     mark_if_passed(c.index, c.length, ++packed_.find_or_add(c.key, 0));
+  }
+  void pick_queued(const Picking& w) {
+    const std::uint32_t c = packed_.find(w.key);  // 0 for a class never counted
+    if (c - 1 < w.length) stringaout_.push_back(w.bytes[c - 1]);
   }
   // Counts only grow: a word whose class already counts more words than
   // the word has bytes appends nothing, and the second pass skips it.
@@ -96,38 +124,61 @@ class Decoder {
     if (so_far > length) ends_passed_[index / 64] |= std::uint64_t{1} << (index % 64);
   }
 
+  bool keep_words_;
+  std::size_t counted_ = 0;
+  std::size_t picked_ = 0;
   WordStore words_;
   KeyCounts packed_;
   std::unordered_map<std::string, std::uint32_t> full_;
   Lookahead<Counting, kAhead> counting_;
+  Lookahead<Picking, kAhead> picking_;
   BigVector<std::uint64_t> ends_passed_;  // a bit a word: its count is past its end
+  BigVector<char> stringaout_;
 };
 
 template <typename Key>
 std::string decode_words_as(const std::vector<std::string>& sequenza, std::int64_t missing) {
-  Decoder<Key> decoder;
+  Decoder<Key> decoder(true);
   std::string padded;
   for (const std::string& word : sequenza) {
     padded = word;
     padded.resize(word.size() + Input::kSlack);
-    decoder.add({padded.data(), word.size()});
+    decoder.count({padded.data(), word.size()});
   }
-  const BigVector<char> message = decoder.message(missing);
+  decoder.finish_counts(missing);
+  decoder.pick_kept();
+  const BigVector<char> message = decoder.message();
   return std::string(message.begin(), message.end());
 }
 
 template <typename Key>
 BigVector<char> decode_input_as(Input& in) {
+  // A file is read twice instead of keeping its words; a pipe's words
+  // are kept. Decided once: the second pass goes the way the first did.
+  const bool read_twice = in.can_read_again();
+  Decoder<Key> decoder(!read_twice);
   std::int32_t N = 0;
   in.read(N);
-  Decoder<Key> decoder;
-  std::int64_t read = 0;
   std::string_view word;
-  while (read < N && in.read_word(word)) {
-    decoder.add(word);
-    ++read;
+  while (decoder.counted() < static_cast<std::size_t>(std::max(N, 0)) && in.read_word(word)) {
+    decoder.count(word);
   }
-  return decoder.message(N > 0 ? std::int64_t{N} - read : 0);
+  const auto counted = static_cast<std::int64_t>(decoder.counted());
+  decoder.finish_counts(N > 0 ? std::int64_t{N} - counted : 0);
+  if (!read_twice) {
+    decoder.pick_kept();
+    return decoder.message();
+  }
+  // The same count and words again (should the file have changed, no
+  // more words than the first pass counted, and none it did not count
+  // picks a byte).
+  in.read_again();
+  std::int32_t again = 0;
+  in.read(again);
+  for (std::int64_t i = 0; i < counted && in.read_word(word); ++i) {
+    decoder.pick(word.data(), word.size());
+  }
+  return decoder.message();
 }
 
 }  // namespace

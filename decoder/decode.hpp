@@ -9,24 +9,29 @@
 // (decoder/keys.hpp): two words pass exactly when their keys are equal.
 // The decoder counts each key once instead of testing all N*N pairs:
 // packed keys in a flat table of counts (blocks/hash_table.hpp), long
-// ones in a hash map. The first pass keeps each word (decoder/
-// word_store.hpp) and counts its class as it is read, and marks the words
-// whose class already counts more words than they have bytes (counts only
-// grow: such a word appends nothing); the second makes each other word's
-// key again and reads its count. Both passes ask for their table entries
-// 16 words ahead (blocks/lookahead.hpp).
+// ones in a hash map. The first pass counts each word's class as it is
+// read, and marks the words whose class already counts more words than
+// they have bytes (counts only grow: such a word appends nothing); the
+// second makes each other word's key again and reads its count. A file is
+// read twice, so that its words are never held in memory; data that goes
+// by once (a pipe) has its words kept by the first pass (decoder/
+// word_store.hpp). Both passes ask for their table entries 16 words ahead
+// (blocks/lookahead.hpp); a word of more than 16 bytes is picked at once,
+// after those queued.
 // Words that the count announces but the file does not hold are empty
 // words; they are carried as a number (`missing`), never stored. They add
 // nothing to the message themselves, and add `missing` to the count of
 // every word whose key is the empty word's.
 //
 // Cost: O(total bytes) time for short words (a sorting network or a digit
-// table, at most twice; at most two table probes, fetched ahead); memory:
-// the words' bytes in blocks, one byte a word for its length and one bit
-// for its mark, and the table of distinct keys.
+// table, at most twice; at most two table probes, fetched ahead; a file's
+// words read twice); memory: one bit a word for its mark, the table of
+// distinct keys and the message (and for a pipe, the words' bytes in
+// blocks and one byte a word for its length).
 // Checked by tests/decoder_test.cpp against the literal N*N rule of
-// tests/literal_anagram.hpp (through the reader too, with words across its
-// refills), and by fuzz/decoder_fuzz.cpp on any bytes.
+// tests/literal_anagram.hpp (through the reader too, from a file and from
+// a pipe, with words across its refills), and by fuzz/decoder_fuzz.cpp on
+// any bytes.
 #pragma once
 
 #include <cstdint>

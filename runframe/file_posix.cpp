@@ -1,5 +1,6 @@
-// Files on POSIX hosts: open(2), read(2), write(2), close(2), through the
-// table of runframe/posix_calls.hpp.
+// Files on POSIX hosts: open(2), read(2), write(2), close(2), lseek(2),
+// ftruncate(2), fstat(2) and stat(2), through the table of
+// runframe/posix_calls.hpp.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -44,7 +45,7 @@ bool same_stat(const struct stat& a, const struct stat& b) {
 }
 
 constexpr PosixCalls kSystemCalls = {system_open, ::read,  ::write, ::close,
-                                     ::ftruncate, ::fstat, ::stat};
+                                     ::ftruncate, ::fstat, ::stat,  ::lseek};
 PosixCalls calls_in_use = kSystemCalls;
 }  // namespace
 
@@ -92,6 +93,15 @@ bool same_file(int fd, const char* path) {
   struct stat sb {};
   return stat_of(fd, sa) && retrying([&] { return posix_calls().stat(path, &sb); }) == 0 &&
          same_stat(sa, sb);
+}
+
+bool regular_file(int fd) {
+  struct stat st {};
+  return stat_of(fd, st) && S_ISREG(st.st_mode);
+}
+
+bool rewind(int fd) {
+  return retrying([&] { return posix_calls().lseek(fd, 0, SEEK_SET); }) == 0;
 }
 
 long read(int fd, char* data, std::size_t size) {

@@ -54,6 +54,14 @@ bool same_file(int fd, const char* path) {
   return same;
 }
 
+bool regular_file(int fd) {
+  return GetFileType(reinterpret_cast<HANDLE>(::_get_osfhandle(fd))) == FILE_TYPE_DISK;
+}
+
+bool rewind(int fd) {
+  return ::_lseeki64(fd, 0, SEEK_SET) == 0;
+}
+
 long read(int fd, char* data, std::size_t size) {
   const unsigned chunk = size > INT_MAX ? INT_MAX : static_cast<unsigned>(size);
   return ::_read(fd, data, chunk);

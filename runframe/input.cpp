@@ -96,6 +96,25 @@ bool Input::is_file(int fd) const {
   return host::same_file(fd, name_);
 }
 
+bool Input::can_read_again() const {
+  return fd_ >= 0 && host::regular_file(fd_);
+}
+
+void Input::read_again() {
+  pos_ = 0;
+  len_ = 0;
+  carry_.clear();
+  started_ = false;
+  drained_ = false;
+  at_end_ = false;
+  failed_ = fd_ < 0;
+  if (fd_ >= 0 && !host::rewind(fd_)) {
+    report_failure(name_, errno);
+    failed_ = true;
+    drained_ = true;
+  }
+}
+
 bool Input::read_more() {
   if (fd_ < 0 || drained_) return false;
   const long n = host::read(fd_, buffer_.get() + len_, size_ - len_);
@@ -113,8 +132,10 @@ bool Input::refill() {
   len_ = 0;
   if (!started_) {
     if (fd_ < 0 || drained_) return false;
-    buffer_.reset(new char[size_ + kSlack]);
-    std::memset(buffer_.get() + size_, 0, kSlack);
+    if (!buffer_) {
+      buffer_.reset(new char[size_ + kSlack]);
+      std::memset(buffer_.get() + size_, 0, kSlack);
+    }
     started_ = true;
     constexpr std::string_view kMark = "\xEF\xBB\xBF";
     while (len_ < kMark.size() && read_more()) {

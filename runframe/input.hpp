@@ -75,6 +75,14 @@ class Input {
   // place until its next read.
   std::span<char> read_span();
 
+  // Whether the data can be read again from its start: a regular file
+  // (a pipe's or a device's data goes by once).
+  bool can_read_again() const;
+  // Starts over at the first byte, as a new reader of the same file (the
+  // byte order mark skipped again; the end and failure flags cleared).
+  // A file that cannot go back is reported, and the reader has failed.
+  void read_again();
+
   bool good() const { return !failed_ && !at_end_; }
   bool failed() const { return failed_; }
   bool at_end() const { return at_end_; }

@@ -17,6 +17,7 @@ struct PosixCalls {
   int (*ftruncate)(int fd, off_t length);
   int (*fstat)(int fd, struct stat* st);
   int (*stat)(const char* path, struct stat* st);
+  off_t (*lseek)(int fd, off_t offset, int whence);
 };
 
 // The table in use: the system's own calls unless a test set others.

@@ -11,9 +11,15 @@
 
 #include "decoder/decode.hpp"
 #include "runframe/input.hpp"
+#ifndef _WIN32
+#include <unistd.h>
+
+#include "runframe/posix_calls.hpp"
+#endif
 #include "tests/harness.hpp"
 #include "tests/literal_anagram.hpp"
 #include "tests/literal_decode.hpp"
+#include "tests/process.hpp"
 
 namespace {
 
@@ -312,7 +318,8 @@ TEST(Decode, LongListsAcrossStorageBlocks) {
 }
 
 // The programs decode what the reader hands them, words in its buffer or
-// (across a refill) in its own copy: the same message as the list itself,
+// (across a refill) in its own copy, from a file read twice or from a
+// pipe whose words are kept: the same message as the list itself,
 // with buffers from a few bytes (every word crosses refills) to the
 // programs' own, and the words' lengths around the packed and long-length
 // limits.
@@ -332,7 +339,8 @@ TEST(Decode, ThroughTheReaderAcrossRefills) {
     std::vector<std::string> full = words;
     full.resize(declared);  // the missing words are empty words
     for (const AnagramKey key : {AnagramKey::sorted, AnagramKey::digits}) {
-      Input in(scratch_file(text), buffer);
+      // A file is read twice, a pipe's words are kept.
+      Input in(round % 2 == 0 ? scratch_file(text) : pipe_holding(text), buffer);
       const BigVector<char> message = decode_input(in, key);
       const PairTest test =
           key == AnagramKey::sorted ? PairTest(velmora::seanagramma) : velmora2::seanagramma3;
@@ -341,6 +349,44 @@ TEST(Decode, ThroughTheReaderAcrossRefills) {
     }
   }
 }
+
+#ifndef _WIN32
+// A file that changes between the two passes (another program writes it)
+// gives the message of the words read again, as far as the first pass
+// counted them: never more words, and a word of a class never counted
+// picks nothing (long ones included).
+std::string changed_between_passes;
+
+TEST(Decode, AFileChangedBetweenThePassesStaysWithinTheFirstCount) {
+  host::posix_calls() = host::system_calls();
+  host::posix_calls().lseek = [](int fd, off_t offset, int whence) -> off_t {
+    const auto size = static_cast<ssize_t>(changed_between_passes.size());
+    if (::ftruncate(fd, 0) != 0 ||
+        ::pwrite(fd, changed_between_passes.data(), changed_between_passes.size(), 0) != size) {
+      return -1;
+    }
+    return ::lseek(fd, offset, whence);
+  };
+  const struct {
+    std::string second, message;
+  } cases[] = {
+      {"2 ba dc", "bd"},
+      {"4 ba dc ab ab", "bd"},
+      {"1 ab", "a"},
+      {"2 abc de", ""},
+      {"2 " + std::string(20, 'q') + " 2", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.second);
+    changed_between_passes = c.second;
+    Input in(scratch_file("2 ab cd"));
+    const BigVector<char> message = decode_input(in, AnagramKey::sorted);
+    EXPECT_EQ(std::string(message.begin(), message.end()), c.message);
+  }
+  host::posix_calls() = host::system_calls();
+}
+#endif
 
 // End to end: console text, output.txt, for each build.
 struct EndToEnd {

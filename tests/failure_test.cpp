@@ -251,8 +251,15 @@ std::string numbers(int count) {
 
 std::optional<std::string> memory_hungry_input(const std::string& name) {
   if (name.starts_with("velmora")) {
-    std::string words = "2000000\n";
-    for (int i = 0; i < 2000000; ++i) words += "a1b2 ";
+    // Words of 500000 classes under both keys (each digit up to three
+    // times, as the bits of the word's number say): the table of classes
+    // grows with the input, while the words themselves are read twice.
+    std::string words = "500000\n";
+    for (int i = 1; i <= 500000; ++i) {
+      for (int d = 0; d < 10; ++d)
+        words.append(static_cast<std::size_t>(i >> (2 * d) & 3), '0' + d);
+      words += ' ';
+    }
     return words;
   }
   if (name == "kelvaris") return "3000000\n" + std::string(3000000, '*') + "\n";

@@ -31,6 +31,7 @@
 #include "runframe/report.hpp"
 #include "runframe/run.hpp"
 #include "tests/harness.hpp"
+#include "tests/process.hpp"
 
 namespace {
 
@@ -311,6 +312,37 @@ TEST(InputMark, ReadsOnForTheMarkAndSkipsItOnlyAtTheStart) {
   }
 }
 
+// The reader starts over at the first byte of a file, skipping the mark
+// again, with its end and failure flags cleared; a seek that a signal
+// interrupts is made again. Data that goes by once cannot be read again.
+TEST(InputReadAgain, StartsOverAtTheFirstByte) {
+  const Seam seam;
+  fakes.interrupt_first = 2;
+  host::posix_calls().lseek = [](int fd, off_t offset, int whence) -> off_t {
+    return fails_now() ? -1 : ::lseek(fd, offset, whence);
+  };
+  Input in(scratch_file("\xEF\xBB\xBF"
+                        "12 ab"),
+           3);
+  ASSERT_TRUE(in.can_read_again());
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    std::int32_t n = 0;
+    std::string_view word;
+    EXPECT_TRUE(in.read(n));
+    EXPECT_EQ(n, 12);
+    ASSERT_TRUE(in.read_word(word));
+    EXPECT_EQ(word, "ab");
+    EXPECT_FALSE(in.read_word(word));
+    EXPECT_TRUE(in.failed());
+    in.read_again();
+    EXPECT_TRUE(in.good());
+  }
+  EXPECT_EQ(fakes.calls, 3 + 1);  // two interrupted, then one seek a round
+  Input piped(pipe_holding("12 ab"));
+  EXPECT_FALSE(piped.can_read_again());
+}
+
 // Runs `body` in a child process of its own; it passes when the child
 // exits 0 (what differed goes to its standard error).
 template <typename Body>
@@ -322,6 +354,23 @@ void in_a_run_of_its_own(Body body) {
   if (!passed) std::fprintf(stderr, "%s\n", what.c_str());
   std::fflush(stderr);
   std::_Exit(passed ? 0 : 1);
+}
+
+// A file that cannot go back is reported, and the reader fails.
+TEST(InputReadAgain, AFailedSeekIsReported) {
+  const auto body = [] {
+    host::posix_calls().lseek = [](int, off_t, int) -> off_t {
+      errno = EIO;
+      return -1;
+    };
+    Input in(scratch_file("12 ab"));
+    std::int32_t n = 0;
+    const bool first = in.read(n);
+    in.read_again();
+    end_child(first && in.failed() && !in.read(n) && exit_status() == 1,
+              "the failed seek was not a failure");
+  };
+  EXPECT_EXIT(body(), testing::ExitedWithCode(0), "scratch input: " + std::string(strerror(EIO)));
 }
 
 // A console write that fails is reported once; later writes go out.

@@ -56,6 +56,11 @@ std::string executable(const std::string& name);
 // at once, and the file with the last handle.
 std::FILE* open_scratch(const std::filesystem::path& path);
 
+// The read end of a pipe that holds `bytes` (at most 64 KiB) and whose
+// write end is closed: data that goes by once (throws where the host
+// gives no pipe).
+std::FILE* pipe_holding(const std::string& bytes);
+
 // A new, empty folder of this test process's own (mkdtemp), in the
 // host's folder for temporary files.
 std::filesystem::path make_scratch_dir();

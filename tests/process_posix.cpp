@@ -38,6 +38,21 @@ std::FILE* open_scratch(const std::filesystem::path& path) {
   return f;
 }
 
+std::FILE* pipe_holding(const std::string& bytes) {
+  int ends[2];
+  if (pipe(ends) != 0) throw std::runtime_error("pipe failed");
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(ends[1], bytes.data() + done, bytes.size() - done);
+    if (n <= 0) throw std::runtime_error("a write to the pipe failed");
+    done += static_cast<std::size_t>(n);
+  }
+  if (close(ends[1]) != 0) throw std::runtime_error("close of the pipe failed");
+  std::FILE* f = fdopen(ends[0], "rb");
+  if (f == nullptr) throw std::runtime_error("fdopen failed");
+  return f;
+}
+
 std::filesystem::path make_scratch_dir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "suite-e2e-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");

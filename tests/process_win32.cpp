@@ -6,6 +6,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 // After windows.h:
+#include <fcntl.h>
+#include <io.h>
 #include <psapi.h>
 
 #include <atomic>
@@ -58,6 +60,19 @@ std::string executable(const std::string& name) {
 
 std::FILE* open_scratch(const std::filesystem::path& path) {
   return std::fopen(path.string().c_str(), "r+b");  // gone with the folder
+}
+
+std::FILE* pipe_holding(const std::string& bytes) {
+  int ends[2];
+  if (_pipe(ends, 1 << 16, _O_BINARY) != 0) throw std::runtime_error("_pipe failed");
+  if (!bytes.empty() && _write(ends[1], bytes.data(), static_cast<unsigned>(bytes.size())) !=
+                            static_cast<int>(bytes.size())) {
+    throw std::runtime_error("a write to the pipe failed");
+  }
+  if (_close(ends[1]) != 0) throw std::runtime_error("close of the pipe failed");
+  std::FILE* f = _fdopen(ends[0], "rb");
+  if (f == nullptr) throw std::runtime_error("_fdopen failed");
+  return f;
 }
 
 std::filesystem::path make_scratch_dir() {
