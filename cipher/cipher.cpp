@@ -121,6 +121,26 @@ __attribute__((target("avx2"))) void encipher_avx2(const char* in, char* out, st
   }
   encipher_portable(in + i, out + i, n - i);
 }
+
+// The 256-byte table in four registers: the low seven bits of each byte
+// pick one of 128 entries from two registers, the top bit which two.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void encipher_avx512(const char* in,
+                                                                            char* out,
+                                                                            std::size_t n) {
+  const unsigned char* t = cipher_table.data();
+  const __m512i t0 = _mm512_loadu_si512(t);
+  const __m512i t1 = _mm512_loadu_si512(t + 64);
+  const __m512i t2 = _mm512_loadu_si512(t + 128);
+  const __m512i t3 = _mm512_loadu_si512(t + 192);
+  std::size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    const __m512i v = _mm512_loadu_si512(in + i);
+    const __m512i below = _mm512_permutex2var_epi8(t0, v, t1);
+    const __m512i above = _mm512_permutex2var_epi8(t2, v, t3);
+    _mm512_storeu_si512(out + i, _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), below, above));
+  }
+  encipher_portable(in + i, out + i, n - i);
+}
 #endif
 
 #if defined(__aarch64__)
@@ -149,20 +169,24 @@ void encipher_neon(const char* in, char* out, std::size_t n) {
 
 }  // namespace
 
-CipherPass encipher_vector() {
+CipherPass encipher_vector(CipherVector kind) {
 #if defined(__x86_64__)
+  if (kind == CipherVector::permute) return cpu::has_avx512_vbmi() ? encipher_avx512 : nullptr;
   return cpu::has_avx2() ? encipher_avx2 : nullptr;
 #elif defined(__aarch64__)
-  return encipher_neon;
+  return kind == CipherVector::nibbles ? encipher_neon : nullptr;
 #else
+  (void)kind;
   return nullptr;
 #endif
 }
 
 void encipher(const char* in, char* out, std::size_t n) {
   static const CipherPass pass = [] {
-    const CipherPass vector = encipher_vector();
-    return vector != nullptr ? vector : encipher_portable;
+    for (const CipherVector kind : {CipherVector::permute, CipherVector::nibbles}) {
+      if (const CipherPass vector = encipher_vector(kind)) return vector;
+    }
+    return encipher_portable;
   }();
   pass(in, out, n);
 }

@@ -9,18 +9,20 @@
 // The rule is applied once to each of the 256 byte values when the program
 // starts (a five-step scan per byte, in alphabet order); enciphering a line
 // is then one table look-up per byte. `encipher` does the same to a whole
-// buffer with a vector path where there is one (AVX2 on x86-64, chosen at
-// run time, 32 bytes at a time; NEON on every aarch64, 16 at a time): each
-// byte adds the table's difference for its value, found by one 16-entry
-// nibble look-up per high nibble that the table changes; otherwise, and
-// for the tail, the table loop.
+// buffer with a vector path where there is one, chosen at run time on
+// x86-64: where the processor permutes bytes across 64-byte registers
+// (AVX-512 VBMI), the whole table sits in four registers and each byte is
+// looked up directly, 64 at a time; else (AVX2, 32 bytes at a time; NEON
+// on every aarch64, 16 at a time) each byte adds the table's difference
+// for its value, found by one 16-entry nibble look-up per high nibble
+// that the table changes; otherwise, and for the tail, the table loop.
 // Cost: O(length) per line or buffer, a 256-byte table.
 // Checked by tests/cipher_test.cpp: the literal five-step scan of
 // tests/literal_cipher.hpp (with its own alphabets) against the table for
 // every byte value and on random lines, and both paths of `encipher`
 // against it on every byte at every offset and length around the vector
-// widths; fuzz/cipher_fuzz.cpp feeds both paths and the scan the same
-// bytes.
+// widths (each vector pass a test of its own); fuzz/cipher_fuzz.cpp feeds
+// every path and the scan the same bytes.
 #pragma once
 
 #include <array>
@@ -49,11 +51,13 @@ std::string criptariga(std::string line);
 
 // Enciphers in[0, n) into out[0, n) (the two may be the same buffer).
 void encipher(const char* in, char* out, std::size_t n);
-// The two paths `encipher` chooses between: the table loop, and the
-// vector path of this processor (nullptr where it has none).
+// The paths `encipher` chooses between: the table loop, and the vector
+// passes, `permute` (AVX-512 VBMI) before `nibbles` (AVX2, NEON); a
+// vector pass the processor lacks is nullptr.
 using CipherPass = void (*)(const char* in, char* out, std::size_t n);
 void encipher_portable(const char* in, char* out, std::size_t n);
-CipherPass encipher_vector();
+enum class CipherVector { permute, nibbles };
+CipherPass encipher_vector(CipherVector kind);
 
 // The line loop of drostane, after its first integer has been read from
 // `in`: every line (starting with the rest of the integer's own line) is

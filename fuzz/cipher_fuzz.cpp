@@ -1,9 +1,10 @@
-// The cipher against the five-step scan: both buffer paths on the bytes
+// The cipher against the five-step scan: every buffer path on the bytes
 // (from an offset the first byte sets), and drostane's whole-buffer loop
 // against the line loop over a standard stream, through a small buffer,
 // with either rule for line ends (the first byte's top bit: "\r\n").
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "cipher/cipher.hpp"
 #include "fuzz/bytes.hpp"
@@ -20,11 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string out(bytes.size(), '?');
   encipher_portable(bytes.data(), out.data(), bytes.size());
   SAME(out, expected);
-  if (const CipherPass vector = encipher_vector();
-      path_here(vector != nullptr, "vector cipher pass")) {
-    std::string vec(bytes.size(), '?');
-    vector(bytes.data(), vec.data(), bytes.size());
-    SAME(vec, expected);
+  for (const auto& [kind, what] : {std::pair{CipherVector::permute, "permute cipher pass"},
+                                   std::pair{CipherVector::nibbles, "nibble cipher pass"}}) {
+    if (const CipherPass vector = encipher_vector(kind); path_here(vector != nullptr, what)) {
+      std::string vec(bytes.size(), '?');
+      vector(bytes.data(), vec.data(), bytes.size());
+      SAME(vec, expected);
+    }
   }
 
   std::FILE* file = std::tmpfile();

@@ -6,6 +6,8 @@
 
 namespace cpu {
 bool has_avx2();
+// AVX-512 with byte operations and byte permutes (F, BW and VBMI).
+bool has_avx512_vbmi();
 bool has_avx();
 bool has_sse41();
 // Whether 256-bit operations run as two 128-bit halves (AMD before Zen 2:

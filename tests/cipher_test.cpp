@@ -114,7 +114,8 @@ std::string cipher_rest(const std::string& data, std::size_t buffer, bool crlf) 
 }
 
 // A pass of the buffer cipher, on every byte value at every offset and
-// length around the vector width, against the five-step scan.
+// length around the vector widths (16, 32, 64 bytes), against the
+// five-step scan.
 void expect_pass_matches_literal_scan(CipherPass pass) {
   std::string all;
   for (int round = 0; round < 3; ++round) {
@@ -122,8 +123,10 @@ void expect_pass_matches_literal_scan(CipherPass pass) {
   }
   const std::string expected = literal_cipher(all);
   for (std::size_t offset = 0; offset < 40; ++offset) {
-    for (const std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{31},
-                                     std::size_t{32}, std::size_t{33}, all.size() - offset}) {
+    for (const std::size_t length :
+         {std::size_t{0}, std::size_t{1}, std::size_t{15}, std::size_t{16}, std::size_t{17},
+          std::size_t{31}, std::size_t{32}, std::size_t{33}, std::size_t{63}, std::size_t{64},
+          std::size_t{65}, std::size_t{129}, all.size() - offset}) {
       SCOPED_TRACE(testing::Message() << "offset " << offset << " length " << length);
       std::string out(length, '?');
       pass(all.data() + offset, out.data(), length);
@@ -141,9 +144,15 @@ TEST(Cipher, PortablePassMatchesLiteralScan) {
   EXPECT_EQ(in_place, literal_cipher(all));
 }
 
-TEST(Cipher, VectorPassMatchesLiteralScan) {
-  const CipherPass vector = encipher_vector();
-  if (vector == nullptr) GTEST_SKIP() << "this processor has no vector cipher pass";
+TEST(Cipher, PermutePassMatchesLiteralScan) {
+  const CipherPass vector = encipher_vector(CipherVector::permute);
+  if (vector == nullptr) GTEST_SKIP() << "this processor has no byte permutes (AVX-512 VBMI)";
+  expect_pass_matches_literal_scan(vector);
+}
+
+TEST(Cipher, NibblePassMatchesLiteralScan) {
+  const CipherPass vector = encipher_vector(CipherVector::nibbles);
+  if (vector == nullptr) GTEST_SKIP() << "this processor has no nibble look-ups (AVX2, NEON)";
   expect_pass_matches_literal_scan(vector);
 }
 
