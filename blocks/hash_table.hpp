@@ -62,6 +62,8 @@ class HashTable {
     }
   }
   std::size_t entries() const { return entries_.size(); }
+  // Whether one more key would make the table grow.
+  bool full() const { return 4 * (used_ + 1) > 3 * entries_.size(); }
 
  private:
   // The hash as a fraction of 2^64, times the size: its high 64 bits.

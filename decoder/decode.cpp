@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "blocks/distinct_estimate.hpp"
 #include "blocks/hash_table.hpp"
 #include "blocks/lookahead.hpp"
 #include "decoder/word_store.hpp"
@@ -27,13 +28,16 @@ using KeyCounts = HashTable<PackedCount, std::uint32_t{0}>;
 
 constexpr std::size_t kAhead = 16;  // words between a probe's fetch and its use
 
-// Both passes for one kind of key.
+// The passes for one kind of key.
 template <typename Key>
 class Decoder {
  public:
-  // `keep_words`: the first pass keeps the words for the second (the data
-  // cannot be read again); else the caller hands them over again.
-  explicit Decoder(bool keep_words) : keep_words_(keep_words) {}
+  // `keep_words`: the first pass keeps the words for the later ones (the
+  // data cannot be read again); else the caller hands them over again.
+  // `first_entries`: how large the first pass lets the table of packed
+  // keys grow.
+  Decoder(bool keep_words, std::size_t first_entries)
+      : keep_words_(keep_words), first_entries_(first_entries) {}
 
   // The first pass: counts the word's class (and keeps the word). `word`
   // is readable Input::kSlack bytes past its end.
@@ -43,6 +47,10 @@ class Decoder {
     if (index % 64 == 0) ends_passed_.push_back(0);
     std::uint64_t k = 0;
     if (Key::packed(data, word.size(), k)) {
+      if (!counting_packed_) {
+        distinct_.add(k);
+        return;
+      }
       packed_.prefetch(k);
       counting_.push(Counting{k, index, word.size()}, [this](const Counting& c) { count(c); });
     } else {
@@ -51,8 +59,31 @@ class Decoder {
   }
   std::size_t counted() const { return counted_; }
 
-  // Between the passes: the counts are complete, `missing` empty words
-  // more.
+  // Whether the first pass stopped counting packed classes (the table
+  // would have grown past its bound): then recount() each word again, in
+  // order, into a table made for the classes the first pass saw.
+  bool needs_recount() {
+    counting_.drain([this](const Counting& c) { count(c); });
+    return !counting_packed_;
+  }
+  void recount(const char* word, std::size_t length) {
+    if (!recounting_) {
+      recounting_ = true;
+      const std::size_t expected = distinct_.estimate();
+      packed_.reserve(expected + expected / 8 + 16);
+    }
+    const std::size_t index = recounted_++;
+    std::uint64_t k = 0;
+    if (index >= counted_ || !Key::packed(word, length, k)) return;
+    packed_.prefetch(k);
+    counting_.push(Counting{k, index, length}, [this](const Counting& c) { count(c); });
+  }
+  void recount_kept() {
+    words_.each([this](const char* word, std::size_t length) { recount(word, length); });
+  }
+
+  // Between the counts and the picking: the counts are complete,
+  // `missing` empty words more.
   void finish_counts(std::int64_t missing) {
     counting_.drain([this](const Counting& c) { count(c); });
     // The empty word's class is packed (key 0) with both keys.
@@ -62,12 +93,13 @@ class Decoder {
     stringaout_.reserve(counted_);
   }
 
-  // The second pass, through the kept words.
+  // The last pass, through the kept words.
   void pick_kept() {
     words_.each([this](const char* word, std::size_t length) { pick(word, length); });
   }
-  // The second pass, a word at a time: the words of the first pass in
-  // their order (the caller stops at counted()); `word` as count() had it.
+  // The last pass, a word at a time: the words of the first pass in their
+  // order (no more than counted() of them are taken); `word` as count()
+  // had it.
   void pick(const char* word, std::size_t length) {
     const std::size_t index = picked_++;
     if (index >= counted_) return;
@@ -92,7 +124,7 @@ class Decoder {
     picking_.push(w, [this](const Picking& q) { pick_queued(q); });
   }
 
-  // The message (after the second pass).
+  // The message (after the last pass).
   BigVector<char> message() {
     picking_.drain([this](const Picking& q) { pick_queued(q); });
     return std::move(stringaout_);
@@ -112,6 +144,20 @@ class Decoder {
   };
 
   void count(const Counting& c) {
+    // In the first pass the table stops short of growing past its bound:
+    // it is then dropped, and the words are counted again.
+    if (!recounting_ && counting_packed_ && packed_.full() &&
+        2 * packed_.entries() > first_entries_) {
+      counting_packed_ = false;
+      // The classes so far go into the estimate once each (as many times
+      // as their words would have: an estimate counts each key once).
+      packed_.each([this](std::uint64_t key, std::uint32_t&) { distinct_.add(key); });
+      packed_ = KeyCounts{};
+    }
+    if (!counting_packed_ && !recounting_) {
+      distinct_.add(c.key);  // queued when the count stopped
+      return;
+    }
     mark_if_passed(c.index, c.length, ++packed_.find_or_add(c.key, 0));
   }
   void pick_queued(const Picking& w) {
@@ -119,16 +165,22 @@ class Decoder {
     if (c - 1 < w.length) stringaout_.push_back(w.bytes[c - 1]);
   }
   // Counts only grow: a word whose class already counts more words than
-  // the word has bytes appends nothing, and the second pass skips it.
+  // the word has bytes appends nothing, and the last pass skips it (a
+  // count cut short is still a lower bound).
   void mark_if_passed(std::size_t index, std::size_t length, std::uint32_t so_far) {
     if (so_far > length) ends_passed_[index / 64] |= std::uint64_t{1} << (index % 64);
   }
 
   bool keep_words_;
+  std::size_t first_entries_;
+  bool counting_packed_ = true;  // the first pass counts packed classes still
+  bool recounting_ = false;
   std::size_t counted_ = 0;
+  std::size_t recounted_ = 0;
   std::size_t picked_ = 0;
   WordStore words_;
   KeyCounts packed_;
+  DistinctEstimate distinct_;  // the packed classes of the first pass, once it stops counting
   std::unordered_map<std::string, std::uint32_t> full_;
   Lookahead<Counting, kAhead> counting_;
   Lookahead<Picking, kAhead> picking_;
@@ -137,26 +189,41 @@ class Decoder {
 };
 
 template <typename Key>
-std::string decode_words_as(const std::vector<std::string>& sequenza, std::int64_t missing) {
-  Decoder<Key> decoder(true);
+std::string decode_words_as(const std::vector<std::string>& sequenza, std::int64_t missing,
+                            std::size_t first_entries) {
+  Decoder<Key> decoder(true, first_entries);
   std::string padded;
   for (const std::string& word : sequenza) {
     padded = word;
     padded.resize(word.size() + Input::kSlack);
     decoder.count({padded.data(), word.size()});
   }
+  if (decoder.needs_recount()) decoder.recount_kept();
   decoder.finish_counts(missing);
   decoder.pick_kept();
   const BigVector<char> message = decoder.message();
   return std::string(message.begin(), message.end());
 }
 
+// Reads the count again and hands over up to `words` words to `take`, as
+// the first pass read them (should the file have changed since, no more
+// words than the first pass counted, and none it did not count picks a
+// byte).
+template <typename Take>
+void read_words_again(Input& in, std::int64_t words, Take take) {
+  in.read_again();
+  std::int32_t again = 0;
+  in.read(again);
+  std::string_view word;
+  for (std::int64_t i = 0; i < words && in.read_word(word); ++i) take(word.data(), word.size());
+}
+
 template <typename Key>
-BigVector<char> decode_input_as(Input& in) {
-  // A file is read twice instead of keeping its words; a pipe's words
-  // are kept. Decided once: the second pass goes the way the first did.
-  const bool read_twice = in.can_read_again();
-  Decoder<Key> decoder(!read_twice);
+BigVector<char> decode_input_as(Input& in, std::size_t first_entries) {
+  // A file is read again instead of keeping its words; a pipe's words are
+  // kept. Decided once: every pass goes the way the first did.
+  const bool read_again = in.can_read_again();
+  Decoder<Key> decoder(!read_again, first_entries);
   std::int32_t N = 0;
   in.read(N);
   std::string_view word;
@@ -164,19 +231,18 @@ BigVector<char> decode_input_as(Input& in) {
     decoder.count(word);
   }
   const auto counted = static_cast<std::int64_t>(decoder.counted());
-  decoder.finish_counts(N > 0 ? std::int64_t{N} - counted : 0);
-  if (!read_twice) {
-    decoder.pick_kept();
-    return decoder.message();
+  if (decoder.needs_recount()) {
+    if (read_again) {
+      read_words_again(in, counted, [&](const char* w, std::size_t n) { decoder.recount(w, n); });
+    } else {
+      decoder.recount_kept();
+    }
   }
-  // The same count and words again (should the file have changed, no
-  // more words than the first pass counted, and none it did not count
-  // picks a byte).
-  in.read_again();
-  std::int32_t again = 0;
-  in.read(again);
-  for (std::int64_t i = 0; i < counted && in.read_word(word); ++i) {
-    decoder.pick(word.data(), word.size());
+  decoder.finish_counts(N > 0 ? std::int64_t{N} - counted : 0);
+  if (read_again) {
+    read_words_again(in, counted, [&](const char* w, std::size_t n) { decoder.pick(w, n); });
+  } else {
+    decoder.pick_kept();
   }
   return decoder.message();
 }
@@ -184,14 +250,14 @@ BigVector<char> decode_input_as(Input& in) {
 }  // namespace
 
 std::string decode_words(const std::vector<std::string>& sequenza, std::int64_t missing,
-                         AnagramKey key) {
-  return key == AnagramKey::sorted ? decode_words_as<SortedBytes>(sequenza, missing)
-                                   : decode_words_as<DigitCounts>(sequenza, missing);
+                         AnagramKey key, std::size_t first_entries) {
+  return key == AnagramKey::sorted ? decode_words_as<SortedBytes>(sequenza, missing, first_entries)
+                                   : decode_words_as<DigitCounts>(sequenza, missing, first_entries);
 }
 
-BigVector<char> decode_input(Input& in, AnagramKey key) {
-  return key == AnagramKey::sorted ? decode_input_as<SortedBytes>(in)
-                                   : decode_input_as<DigitCounts>(in);
+BigVector<char> decode_input(Input& in, AnagramKey key, std::size_t first_entries) {
+  return key == AnagramKey::sorted ? decode_input_as<SortedBytes>(in, first_entries)
+                                   : decode_input_as<DigitCounts>(in, first_entries);
 }
 
 void write_message(Input& in, AnagramKey key, std::string_view ending, Output& result,

@@ -12,26 +12,34 @@
 // ones in a hash map. The first pass counts each word's class as it is
 // read, and marks the words whose class already counts more words than
 // they have bytes (counts only grow: such a word appends nothing); the
-// second makes each other word's key again and reads its count. A file is
-// read twice, so that its words are never held in memory; data that goes
-// by once (a pipe) has its words kept by the first pass (decoder/
-// word_store.hpp). Both passes ask for their table entries 16 words ahead
-// (blocks/lookahead.hpp); a word of more than 16 bytes is picked at once,
-// after those queued.
+// last makes each other word's key again and reads its count. A file is
+// read again for each later pass, so that its words are never held in
+// memory; data that goes by once (a pipe) has its words kept by the first
+// pass (decoder/word_store.hpp). The first pass lets the table of packed
+// keys grow to `first_entries` entries (2^18 in the programs) and
+// estimates how many packed classes there are (blocks/
+// distinct_estimate.hpp); when the table would grow past that, it is
+// dropped and a second pass counts the packed classes again into a table
+// made for the estimate, so that no table regrowth (the old table and the
+// new at once) comes on top of a large table. Every pass asks for its
+// table entries 16 words ahead (blocks/lookahead.hpp); a word of more
+// than 16 bytes is picked at once, after those queued.
 // Words that the count announces but the file does not hold are empty
 // words; they are carried as a number (`missing`), never stored. They add
 // nothing to the message themselves, and add `missing` to the count of
 // every word whose key is the empty word's.
 //
 // Cost: O(total bytes) time for short words (a sorting network or a digit
-// table, at most twice; at most two table probes, fetched ahead; a file's
-// words read twice); memory: one bit a word for its mark, the table of
-// distinct keys and the message (and for a pipe, the words' bytes in
-// blocks and one byte a word for its length).
+// table, at most three times; at most three table probes, fetched ahead;
+// a file's words read two or three times); memory: one bit a word for its
+// mark, the table of distinct keys (at 3/8 to 3/4 load, or 2/3 when made
+// for the estimate), 4 KiB for the estimate, and the message (and for a
+// pipe, the words' bytes in blocks and one byte a word for its length).
 // Checked by tests/decoder_test.cpp against the literal N*N rule of
 // tests/literal_anagram.hpp (through the reader too, from a file and from
-// a pipe, with words across its refills), and by fuzz/decoder_fuzz.cpp on
-// any bytes.
+// a pipe, with words across its refills; with the first pass's table
+// bounded low, so that the count starts again), and by
+// fuzz/decoder_fuzz.cpp on any bytes.
 #pragma once
 
 #include <cstdint>
@@ -44,14 +52,19 @@
 #include "runframe/memory.hpp"
 #include "runframe/output.hpp"
 
+// How large the first pass lets the table of packed keys grow (12 bytes
+// an entry).
+inline constexpr std::size_t kFirstPassEntries = std::size_t{1} << 18;
+
 // The message of a list held in memory, with `missing` empty words more:
 // the seam through which tests and the fuzz harness feed the decoder.
 std::string decode_words(const std::vector<std::string>& sequenza, std::int64_t missing,
-                         AnagramKey key);
+                         AnagramKey key, std::size_t first_entries = kFirstPassEntries);
 
 // The message of what `in` holds: a count N, then N words (fewer when the
 // data ends first; a failed count is 0).
-BigVector<char> decode_input(Input& in, AnagramKey key);
+BigVector<char> decode_input(Input& in, AnagramKey key,
+                             std::size_t first_entries = kFirstPassEntries);
 
 // What a decoder program writes: the message of `in` alone to `result`,
 // and followed by `ending` to `console`.

@@ -1,7 +1,9 @@
 // The decoder's keys against the N*N pair tests: the bytes are a word
-// list (split at whitespace, at most 20 words of at most 16 bytes), the
-// first byte also the number of missing words (0 to 3). Every build, and
-// both forms of the sorting network against each other.
+// list (split at whitespace, at most 40 words of at most 16 bytes), the
+// first byte also the number of missing words (0 to 3) and whether the
+// first pass's table is bounded at 16 entries (so that lists of 13
+// classes or more are counted again). Every build, and both forms of the
+// sorting network against each other.
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -16,10 +18,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::int64_t missing = data[0] % 4;
+  const std::size_t bound = (data[0] & 0x80) != 0 ? 16 : kFirstPassEntries;
   std::istringstream in(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
   std::vector<std::string> words;
   for (std::string w; in >> w;) {
-    if (words.size() == 20 || w.size() > 16) return 0;
+    if (words.size() == 40 || w.size() > 16) return 0;
     words.push_back(w);
   }
   // Both forms of the sorting network give one key to each word.
@@ -33,11 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::vector<std::string> full = words;
   full.resize(words.size() + static_cast<std::size_t>(missing));
-  SAME(decode_words(words, missing, AnagramKey::sorted),
+  SAME(decode_words(words, missing, AnagramKey::sorted, bound),
        literal_decode(full, velmora::seanagramma));
-  SAME(decode_words(words, missing, AnagramKey::sorted),
+  SAME(decode_words(words, missing, AnagramKey::sorted, bound),
        literal_decode(full, velmora3::seanagramma));
-  SAME(decode_words(words, missing, AnagramKey::digits),
+  SAME(decode_words(words, missing, AnagramKey::digits, bound),
        literal_decode(full, velmora2::seanagramma3));
   // Through the reader, as the programs decode: the count, the words, and
   // a buffer small enough that words cross its refills.
@@ -46,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const AnagramKey key : {AnagramKey::sorted, AnagramKey::digits}) {
     Input reader(open_bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
                  3 + data[0] % 13);
-    const BigVector<char> message = decode_input(reader, key);
+    const BigVector<char> message = decode_input(reader, key, bound);
     SAME(std::string(message.begin(), message.end()), decode_words(words, missing, key));
   }
   return 0;

@@ -4,6 +4,8 @@
 // of two), the look-ahead ring against a queue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <random>
@@ -11,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "blocks/distinct_estimate.hpp"
 #include "blocks/hash_table.hpp"
 #include "blocks/lookahead.hpp"
 
@@ -97,6 +100,23 @@ TEST(HashTable, ReserveAndChangeInPlace) {
   table.each([](std::int32_t, std::uint32_t& v) { v += 100; });
   EXPECT_EQ(table.find(5000), 107u);
   EXPECT_EQ(table.find(0), 100u);
+}
+
+// The estimate of distinct keys, each key added twice, against the exact
+// count: within 2 for small counts (linear counting), else within 6%
+// (nearly four times the typical error), across the switch at 10240.
+TEST(DistinctEstimate, IsNearTheExactCount) {
+  for (const std::uint64_t n : {0, 1, 10, 1000, 10000, 11000, 100000, 1000000}) {
+    SCOPED_TRACE(n);
+    DistinctEstimate estimate;
+    for (std::uint64_t i = 0; i < n; ++i) {
+      estimate.add(i * 0x10001);
+      estimate.add(i * 0x10001);
+    }
+    const double got = static_cast<double>(estimate.estimate());
+    const double want = static_cast<double>(n);
+    EXPECT_LE(std::abs(got - want), std::max(2.0, 0.06 * want)) << got;
+  }
 }
 
 // Items come out in order, each `Ahead` pushes after it went in, the rest

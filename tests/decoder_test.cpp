@@ -161,6 +161,31 @@ TEST(Decode, AgreesWithLiteralRuleOnRandomLists) {
   }
 }
 
+// With the first pass's table bounded (16 entries: it would grow at the
+// 13th class; 32; 64), lists of more classes are counted again from the
+// kept words: the same message, with the missing words' share too.
+TEST(Decode, CountsAgainWhenTheFirstTableWouldGrowPastItsBound) {
+  std::mt19937 rng(77);
+  const std::string alphabet("012abc\xe9", 7);
+  for (int round = 0; round < 600; ++round) {
+    std::vector<std::string> words(5 + rng() % 150);
+    for (auto& w : words) {
+      w.resize(1 + rng() % (round % 5 == 0 ? 10 : 4));
+      for (auto& c : w) c = alphabet[rng() % alphabet.size()];
+    }
+    const std::int64_t missing = round % 4 == 0 ? rng() % 3 : 0;
+    std::vector<std::string> full = words;
+    full.resize(words.size() + static_cast<std::size_t>(missing));
+    for (const Build& build : kBuilds) {
+      const std::string expected = literal_decode(full, build.test);
+      for (const std::size_t bound : {16, 32, 64}) {
+        ASSERT_EQ(decode_words(words, missing, build.key, bound), expected)
+            << build.name << " bound " << bound << " words " << testing::PrintToString(words);
+      }
+    }
+  }
+}
+
 TEST(Decode, ClassesWithAndWithoutAPackedKeyStayApart) {
   // 64 or more of one digit has no packed digit key; 9 bytes no packed
   // sorted key: such words still meet only their own class.
@@ -327,7 +352,7 @@ TEST(Decode, ThroughTheReaderAcrossRefills) {
   std::mt19937 rng(1 << 20);
   const std::size_t lengths[] = {1, 2, 7, 8, 9, 15, 16, 17, 63, 64, 254, 255, 256, 300};
   for (int round = 0; round < 300; ++round) {
-    std::vector<std::string> words(rng() % 40);
+    std::vector<std::string> words(rng() % 60);
     for (std::string& w : words) {
       w.assign(rng() % 3 == 0 ? lengths[rng() % std::size(lengths)] : 1 + rng() % 6, ' ');
       for (char& c : w) c = "12ab\xff"[rng() % 5];
@@ -339,9 +364,10 @@ TEST(Decode, ThroughTheReaderAcrossRefills) {
     std::vector<std::string> full = words;
     full.resize(declared);  // the missing words are empty words
     for (const AnagramKey key : {AnagramKey::sorted, AnagramKey::digits}) {
-      // A file is read twice, a pipe's words are kept.
+      // A file is read again, a pipe's words are kept; the first pass's
+      // table bounded at 16 entries on some rounds (counted again).
       Input in(round % 2 == 0 ? scratch_file(text) : pipe_holding(text), buffer);
-      const BigVector<char> message = decode_input(in, key);
+      const BigVector<char> message = decode_input(in, key, round % 5 < 2 ? 16 : kFirstPassEntries);
       const PairTest test =
           key == AnagramKey::sorted ? PairTest(velmora::seanagramma) : velmora2::seanagramma3;
       ASSERT_EQ(std::string(message.begin(), message.end()), literal_decode(full, test))
