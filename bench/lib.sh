@@ -50,7 +50,13 @@ processor() {
   case $(uname -m) in
     x86_64)
       used="SSE2 (reader)"
-      [[ " $flags " == *" avx2 "* ]] && used="$used, AVX2 (cipher, sweep)"
+      if [[ " $flags " == *" avx512vbmi "* ]]; then
+        used="$used, AVX-512 VBMI (cipher), AVX-512 (sweep)"
+      elif [[ " $flags " == *" avx512bw "* && " $flags " == *" avx512vl "* ]]; then
+        used="$used, AVX2 (cipher), AVX-512 (sweep)"
+      elif [[ " $flags " == *" avx2 "* ]]; then
+        used="$used, AVX2 (cipher, sweep)"
+      fi
       ;;
     aarch64) used="NEON (cipher, sweep)" ;;
     *) used="none (portable passes)" ;;

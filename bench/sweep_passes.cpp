@@ -20,13 +20,14 @@ int main(int argc, char** argv) {
     SweepPath path;
     const char* name;
   } passes[] = {{SweepPath::portable, "portable"},
+                {SweepPath::widest, "widest"},
                 {SweepPath::wide, "wide"},
                 {SweepPath::narrow, "narrow"},
                 {SweepPath::best, "best"}};
-  double best[4] = {1e9, 1e9, 1e9, 1e9};
-  std::optional<std::int32_t> corner[4];
+  double best[5] = {1e9, 1e9, 1e9, 1e9, 1e9};
+  std::optional<std::int32_t> corner[5];
   for (int round = 0; round < rounds; ++round) {
-    for (int p = 0; p < 4; ++p) {
+    for (int p = 0; p < 5; ++p) {
       if (!sweep_path_available(passes[p].path)) continue;
       const auto start = std::chrono::steady_clock::now();
       Input in(argv[1]);
@@ -35,7 +36,7 @@ int main(int argc, char** argv) {
       if (took.count() < best[p]) best[p] = took.count();
     }
   }
-  for (int p = 0; p < 4; ++p) {
+  for (int p = 0; p < 5; ++p) {
     if (!sweep_path_available(passes[p].path)) {
       std::printf("%-9s not on this processor\n", passes[p].name);
       continue;

@@ -1,8 +1,9 @@
-// The map sweep, both row passes, against the literal full-table pass on
+// The map sweep, every row pass, against the literal full-table pass on
 // any bytes that declare a map of at most 64 rows.
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "fuzz/bytes.hpp"
 #include "mapsweep/sweep.hpp"
@@ -19,11 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::istringstream ref(text);
   const auto expected = literal_sweep(ref);
-  for (const SweepPath path : {SweepPath::portable, SweepPath::wide, SweepPath::narrow}) {
-    if (path == SweepPath::wide && !path_here(sweep_path_available(path), "wide row pass"))
-      continue;
-    if (path == SweepPath::narrow && !path_here(sweep_path_available(path), "narrow row pass"))
-      continue;
+  for (const auto& [path, what] : {std::pair{SweepPath::portable, "portable row pass"},
+                                   std::pair{SweepPath::widest, "widest row pass"},
+                                   std::pair{SweepPath::wide, "wide row pass"},
+                                   std::pair{SweepPath::narrow, "narrow row pass"}}) {
+    if (!path_here(sweep_path_available(path), what)) continue;
     Input in(open_bytes(data, size), 1 << 10);
     SAME(sweep_map(in, path), expected);
   }

@@ -144,6 +144,70 @@ __attribute__((target("avx2"))) void sweep_cells_avx2(const std::int32_t* up, st
 #endif
 
 #if defined(__x86_64__)
+// The cells [from, to) of a row, sixteen at a time: the steps of the AVX2
+// pass, in four steps (cells 1, 2, 4 and 8 to the left), with the lanes
+// that take each offer as masks made from the pattern of open cells: a
+// step of s cells counts where the s cells up to the lane are open (the
+// lanes below s take the border, which never wins), the carry where
+// every cell up to the lane is.
+// GCC 12's AVX-512 intrinsics start their results from an undefined
+// register, which -Wuninitialized and -Wmaybe-uninitialized take for a
+// read of one.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void sweep_cells_avx512(
+    const std::int32_t* up, std::int32_t* here, const unsigned char* cells, std::size_t from,
+    std::size_t to) {
+  const __m512i unreached = _mm512_set1_epi32(kUnreached);
+  const __m512i blocked = _mm512_set1_epi32(kBlocked);
+  const __m512i one = _mm512_set1_epi32(1);
+  const __m512i two = _mm512_set1_epi32(2);
+  const __m512i four = _mm512_set1_epi32(4);
+  const __m512i eight = _mm512_set1_epi32(8);
+  const __m512i carried = _mm512_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
+  const __m512i last = _mm512_set1_epi32(15);
+  const __m128i star = _mm_set1_epi8('*');
+  __m512i left = blocked;  // the cell before, in every lane
+  std::size_t j = from;
+  for (; j + 16 <= to; j += 16) {
+    const __m512i best = _mm512_min_epi32(
+        _mm512_min_epi32(_mm512_loadu_si512(up + j - 1), _mm512_loadu_si512(up + j)),
+        _mm512_loadu_si512(up + j + 1));
+    const __m512i offer = _mm512_min_epi32(unreached, _mm512_add_epi32(best, one));
+    const __mmask16 open =
+        _mm_cmpeq_epi8_mask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + j - 1)), star);
+    __m512i value = _mm512_mask_mov_epi32(blocked, open, offer);
+    // Lanes moved up by s, the lanes below filled with blocked.
+    const unsigned run1 = open;
+    const unsigned run2 = run1 & run1 << 1;
+    const unsigned run4 = run2 & run2 << 2;
+    const unsigned run8 = run4 & run4 << 4;
+    value = _mm512_mask_min_epi32(value, static_cast<__mmask16>(run1), value,
+                                  _mm512_add_epi32(_mm512_alignr_epi32(value, blocked, 15), one));
+    value = _mm512_mask_min_epi32(value, static_cast<__mmask16>(run2), value,
+                                  _mm512_add_epi32(_mm512_alignr_epi32(value, blocked, 14), two));
+    value = _mm512_mask_min_epi32(value, static_cast<__mmask16>(run4), value,
+                                  _mm512_add_epi32(_mm512_alignr_epi32(value, blocked, 12), four));
+    value = _mm512_mask_min_epi32(value, static_cast<__mmask16>(run8), value,
+                                  _mm512_add_epi32(_mm512_alignr_epi32(value, blocked, 8), eight));
+    // The cells up to the first blocked one take the cell before.
+    const unsigned prefix = (~run1 & (run1 + 1)) - 1;
+    value = _mm512_mask_min_epi32(value, static_cast<__mmask16>(prefix), value,
+                                  _mm512_add_epi32(left, carried));
+    _mm512_storeu_si512(here + j, value);
+    left = _mm512_permutexvar_epi32(last, value);
+  }
+  sweep_cells_after(up, here, cells, j, to, _mm_cvtsi128_si32(_mm512_castsi512_si128(left)));
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#endif
+
+#if defined(__x86_64__)
 // The cells [from, to) of a row, four at a time with SSE4.1: the steps of
 // the NEON pass below, for processors that split 256-bit operations.
 // Built twice: with the VEX encoding where the processor has AVX (its
@@ -259,7 +323,10 @@ void sweep_row(std::int64_t i, std::string_view text, std::size_t n, const Row& 
   const SweepPath pass = i > 1 ? path : SweepPath::portable;
   bool vector = false;
 #if defined(__x86_64__)
-  if (pass == SweepPath::wide && cpu::has_avx2()) {
+  if (pass == SweepPath::widest && cpu::has_avx512()) {
+    sweep_cells_avx512(up, here, cells, 1, width + 1);
+    vector = true;
+  } else if (pass == SweepPath::wide && cpu::has_avx2()) {
     sweep_cells_avx2(up, here, cells, 1, width + 1);
     vector = true;
   } else if (pass == SweepPath::narrow && cpu::has_sse41()) {
@@ -294,6 +361,12 @@ bool sweep_path_available(SweepPath path) {
     case SweepPath::best:
     case SweepPath::portable:
       return true;
+    case SweepPath::widest:
+#if defined(__x86_64__)
+      return cpu::has_avx512();
+#else
+      return false;
+#endif
     case SweepPath::wide:
 #if defined(__x86_64__)
       return cpu::has_avx2();
@@ -315,7 +388,10 @@ bool sweep_path_available(SweepPath path) {
 namespace {
 // The pass `best` stands for on this processor.
 SweepPath best_path() {
-  if (sweep_path_available(SweepPath::wide) && !cpu::splits_wide_vectors()) return SweepPath::wide;
+  if (!cpu::splits_wide_vectors()) {
+    if (sweep_path_available(SweepPath::widest)) return SweepPath::widest;
+    if (sweep_path_available(SweepPath::wide)) return SweepPath::wide;
+  }
   if (sweep_path_available(SweepPath::narrow)) return SweepPath::narrow;
   return SweepPath::portable;
 }

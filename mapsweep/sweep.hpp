@@ -19,11 +19,12 @@
 // is max(m, N - k) steps away.
 //
 // The vector passes (chosen at run time on x86-64, NEON on aarch64; other
-// processors have the portable pass alone) take eight or four cells at a
-// time: their offers from above, then the offers from the left as a
-// running minimum along the open runs in steps of 1, 2 (and 4) cells, and
-// the offer carried in from the cell before; which offers count is looked
-// up by the pattern of open cells among the lanes.
+// processors have the portable pass alone) take sixteen, eight or four
+// cells at a time: their offers from above, then the offers from the left
+// as a running minimum along the open runs in steps of 1, 2 (4, and 8)
+// cells, and the offer carried in from the cell before; which offers
+// count is looked up by the pattern of open cells among the lanes (the
+// AVX-512 pass makes it from the pattern itself, as lane masks).
 // Cost: O(bytes read) time; memory two rows of the longest row read.
 // Checked by tests/mapsweep_test.cpp against the literal full-table pass
 // on every map up to 4x4 and on random maps with short and missing rows,
@@ -40,11 +41,12 @@ inline constexpr std::int32_t kUnreached = 200000;
 
 // Which row pass runs: `best` is the fastest this processor has; tests
 // name one (a pass the processor lacks runs the portable one: tests ask
-// sweep_path_available() first). `wide`: 256-bit AVX2, eight cells at a
-// time (x86-64); `narrow`: 128-bit, four cells at a time (SSE4.1 on
-// x86-64, NEON on aarch64). x86-64 takes the wide pass where 256-bit
+// sweep_path_available() first). `widest`: 512-bit AVX-512, sixteen cells
+// at a time (x86-64); `wide`: 256-bit AVX2, eight cells at a time
+// (x86-64); `narrow`: 128-bit, four cells at a time (SSE4.1 on x86-64,
+// NEON on aarch64). x86-64 takes the widest pass it has where 256-bit
 // operations are whole, the narrow one where they are split in halves.
-enum class SweepPath { best, portable, wide, narrow };
+enum class SweepPath { best, portable, widest, wide, narrow };
 bool sweep_path_available(SweepPath path);
 
 std::optional<std::int32_t> sweep_map(Input& in, SweepPath path = SweepPath::best);

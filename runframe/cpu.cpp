@@ -5,6 +5,7 @@ namespace cpu {
 namespace {
 struct Features {
   bool avx2 = false;
+  bool avx512 = false;
   bool avx512_vbmi = false;
   bool avx = false;
   bool sse41 = false;
@@ -17,8 +18,9 @@ const Features& features() {
     Features f;
 #ifdef __x86_64__
     f.avx2 = __builtin_cpu_supports("avx2");
-    f.avx512_vbmi = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                    __builtin_cpu_supports("avx512vbmi");
+    f.avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vl");
+    f.avx512_vbmi = f.avx512 && __builtin_cpu_supports("avx512vbmi");
     f.avx = __builtin_cpu_supports("avx");
     f.sse41 = __builtin_cpu_supports("sse4.1");
     f.split = __builtin_cpu_is("znver1") || __builtin_cpu_is("bdver1") ||
@@ -33,6 +35,10 @@ const Features& features() {
 
 bool has_avx2() {
   return features().avx2;
+}
+
+bool has_avx512() {
+  return features().avx512;
 }
 
 bool has_avx512_vbmi() {

@@ -6,7 +6,9 @@
 
 namespace cpu {
 bool has_avx2();
-// AVX-512 with byte operations and byte permutes (F, BW and VBMI).
+// AVX-512 with byte and word operations on every register width (F, BW,
+// VL), and that with byte permutes (VBMI).
+bool has_avx512();
 bool has_avx512_vbmi();
 bool has_avx();
 bool has_sse41();

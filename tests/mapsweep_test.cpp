@@ -32,7 +32,16 @@ constexpr std::uint32_t kSample = 1;
 #endif
 
 const char* name(SweepPath path) {
-  return path == SweepPath::wide ? "wide" : path == SweepPath::narrow ? "narrow" : "portable";
+  switch (path) {
+    case SweepPath::widest:
+      return "widest";
+    case SweepPath::wide:
+      return "wide";
+    case SweepPath::narrow:
+      return "narrow";
+    default:
+      return "portable";
+  }
 }
 
 // Each row pass is a test of its own: a vector one is a reported skip
@@ -89,7 +98,8 @@ TEST_P(Sweep, AgreesWithLiteralOnRandomMaps) {
   }
 }
 
-// Maps wide enough for the vector pass's blocks of eight, with runs of
+// Maps wide enough for the vector passes' blocks of eight and sixteen (up
+// to four blocks), with runs of
 // every length, short rows and stray bytes.
 TEST_P(Sweep, WideMapsAgreeWithLiteral) {
   std::mt19937 rng(9191);
@@ -128,7 +138,8 @@ TEST_P(Sweep, MissingRowsAgreeWithLiteral) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RowPasses, Sweep,
-                         testing::Values(SweepPath::portable, SweepPath::wide, SweepPath::narrow),
+                         testing::Values(SweepPath::portable, SweepPath::widest, SweepPath::wide,
+                                         SweepPath::narrow),
                          [](const testing::TestParamInfo<SweepPath>& info) {
                            return std::string(name(info.param));
                          });
