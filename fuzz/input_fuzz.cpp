@@ -4,14 +4,18 @@
 // refills) and the line-end rule (top bit: one '\r' before '\n' belongs
 // to the line end, as a "\r\n" host's text stream reads it), the next six
 // a sequence of sixteen reads; the rest is the data (a byte order mark at
-// its start is not data).
+// its start is not data). Every pass of the search for a token's end is
+// also fed the data against a byte loop.
 #include <cstdint>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "fuzz/bytes.hpp"
 #include "runframe/input.hpp"
+#include "runframe/scan.hpp"
 #include "tests/literal_reading.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -22,6 +26,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int i = 1; i <= 6; ++i) ops = ops << 8 | data[i];
   const std::uint8_t* text = data + 7;
   const std::size_t length = size - 7;
+
+  // Every pass of the search for a token's end, on the data itself.
+  {
+    const char* begin = reinterpret_cast<const char*>(text);
+    const char* end = begin + length;
+    const char* first = begin;
+    while (first != end &&
+           std::string_view(" \t\n\v\f\r", 6).find(*first) == std::string_view::npos)
+      ++first;
+    for (const auto& [path, what] : {std::pair{ScanPath::best, "best token scan"},
+                                     std::pair{ScanPath::portable, "portable token scan"},
+                                     std::pair{ScanPath::sse2, "SSE2 token scan"},
+                                     std::pair{ScanPath::avx2, "AVX2 token scan"},
+                                     std::pair{ScanPath::avx512, "AVX-512 token scan"}}) {
+      if (path_here(scan_path_available(path), what)) SAME(find_space(begin, end, path), first);
+    }
+  }
 
   Input in(open_bytes(text, length), buffer, crlf);
   std::istringstream ref(

@@ -1,51 +1,14 @@
 #include "runframe/input.hpp"
 
 #include <cerrno>
-
-#include "runframe/file.hpp"
-#include "runframe/report.hpp"
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
-#include <array>
 #include <cstring>
 #include <limits>
 
+#include "runframe/file.hpp"
+#include "runframe/report.hpp"
+#include "runframe/scan.hpp"
+
 namespace {
-
-constexpr std::array<bool, 256> kSpace = [] {
-  std::array<bool, 256> t{};
-  for (const char c : {' ', '\t', '\n', '\v', '\f', '\r'}) t[static_cast<unsigned char>(c)] = true;
-  return t;
-}();
-
-bool is_space(unsigned char c) {
-  return kSpace[c];
-}
-
-// The first whitespace byte in [p, end), or end. Sixteen bytes at a time
-// with SSE2, which every x86-64 processor has (so no run-time choice);
-// the table elsewhere and for the tail.
-const char* find_space(const char* p, const char* end) {
-#ifdef __SSE2__
-  const __m128i blank = _mm_set1_epi8(' ');
-  const __m128i tab = _mm_set1_epi8('\t');
-  const __m128i four = _mm_set1_epi8(4);
-  for (; end - p >= 16; p += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // '\t' .. '\r' are the five bytes from 9: v - 9 <= 4, unsigned.
-    const __m128i low = _mm_sub_epi8(v, tab);
-    const __m128i space =
-        _mm_or_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(_mm_min_epu8(low, four), low));
-    const int mask = _mm_movemask_epi8(space);
-    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-  }
-#endif
-  while (p != end && !is_space(static_cast<unsigned char>(*p))) ++p;
-  return p;
-}
 
 constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
 

@@ -1,8 +1,10 @@
-// The shared reader at its edges, and against std::istream on random data.
+// The shared reader at its edges, and against std::istream on random data;
+// its search for a token's end, every pass, against a byte loop.
 #include "runframe/input.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <random>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "runframe/scan.hpp"
 #include "tests/harness.hpp"
 
 namespace {
@@ -26,6 +29,49 @@ bool read_copy(Input& in, std::string& word) {
   word.assign(view);
   return true;
 }
+
+// The first whitespace byte, one at a time, by the test's own list.
+const char* literal_find_space(const char* p, const char* end) {
+  const std::string blanks = " \t\n\v\f\r";
+  while (p != end && blanks.find(*p) == std::string::npos) ++p;
+  return p;
+}
+
+// Each pass of the search is a test of its own: a vector one is a
+// reported skip where the processor lacks it. Every offset and length
+// around the 16 bytes looked at first and the 32- and 64-byte steps,
+// with the whitespace byte (each of the six, and the bytes next to them)
+// anywhere or nowhere.
+class FindSpace : public testing::TestWithParam<ScanPath> {};
+
+TEST_P(FindSpace, AgreesWithAByteLoop) {
+  if (!scan_path_available(GetParam())) GTEST_SKIP() << "this processor lacks the pass";
+  std::mt19937 rng(5150);
+  const std::string near = std::string(" \t\n\v\f\r\x08\x0e\x1f!\0\xff\x89", 13);
+  std::string bytes(300, 'x');
+  for (int round = 0; round < 4000; ++round) {
+    for (char& c : bytes) c = static_cast<char>('!' + rng() % 90);
+    const std::size_t at = rng() % (bytes.size() + 1);  // past the end: none
+    if (at < bytes.size()) bytes[at] = near[rng() % 6];
+    for (std::size_t k = 0; k < 3; ++k) bytes[rng() % bytes.size()] = near[6 + rng() % 7];
+    const std::size_t offset = rng() % 70;
+    const std::size_t length = rng() % 2 ? rng() % (bytes.size() - offset + 1) : rng() % 140;
+    const char* p = bytes.data() + offset;
+    const char* end = p + std::min(length, bytes.size() - offset);
+    ASSERT_EQ(find_space(p, end, GetParam()) - p, literal_find_space(p, end) - p)
+        << "offset " << offset << " length " << end - p << " space at " << at;
+  }
+}
+
+std::string scan_name(const testing::TestParamInfo<ScanPath>& info) {
+  const char* names[] = {"best", "portable", "sse2", "avx2", "avx512"};
+  return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(ScanPaths, FindSpace,
+                         testing::Values(ScanPath::best, ScanPath::portable, ScanPath::sse2,
+                                         ScanPath::avx2, ScanPath::avx512),
+                         scan_name);
 
 TEST(Input, MissingFileFailsEveryRead) {
   Input in("/nonexistent/input.txt");
