@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     SweepPath path;
     const char* name;
   } passes[] = {{SweepPath::portable, "portable"},
-                {SweepPath::widest, "widest"},
+                {SweepPath::chunks, "chunks"},
                 {SweepPath::wide, "wide"},
                 {SweepPath::narrow, "narrow"},
                 {SweepPath::best, "best"}};

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::istringstream ref(text);
   const auto expected = literal_sweep(ref);
   for (const auto& [path, what] : {std::pair{SweepPath::portable, "portable row pass"},
-                                   std::pair{SweepPath::widest, "widest row pass"},
+                                   std::pair{SweepPath::chunks, "chunked row pass"},
                                    std::pair{SweepPath::wide, "wide row pass"},
                                    std::pair{SweepPath::narrow, "narrow row pass"}}) {
     if (!path_here(sweep_path_available(path), what)) continue;

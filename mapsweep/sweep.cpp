@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -144,70 +145,6 @@ __attribute__((target("avx2"))) void sweep_cells_avx2(const std::int32_t* up, st
 #endif
 
 #if defined(__x86_64__)
-// The cells [from, to) of a row, sixteen at a time: the steps of the AVX2
-// pass, in four steps (cells 1, 2, 4 and 8 to the left), with the lanes
-// that take each offer as masks made from the pattern of open cells: a
-// step of s cells counts where the s cells up to the lane are open (the
-// lanes below s take the border, which never wins), the carry where
-// every cell up to the lane is.
-// GCC 12's AVX-512 intrinsics start their results from an undefined
-// register, which -Wuninitialized and -Wmaybe-uninitialized take for a
-// read of one.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-__attribute__((target("avx512f,avx512bw,avx512vl"))) void sweep_cells_avx512(
-    const std::int32_t* up, std::int32_t* here, const unsigned char* cells, std::size_t from,
-    std::size_t to) {
-  const __m512i unreached = _mm512_set1_epi32(kUnreached);
-  const __m512i blocked = _mm512_set1_epi32(kBlocked);
-  const __m512i one = _mm512_set1_epi32(1);
-  const __m512i two = _mm512_set1_epi32(2);
-  const __m512i four = _mm512_set1_epi32(4);
-  const __m512i eight = _mm512_set1_epi32(8);
-  const __m512i carried = _mm512_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
-  const __m512i last = _mm512_set1_epi32(15);
-  const __m128i star = _mm_set1_epi8('*');
-  __m512i left = blocked;  // the cell before, in every lane
-  std::size_t j = from;
-  for (; j + 16 <= to; j += 16) {
-    const __m512i best = _mm512_min_epi32(
-        _mm512_min_epi32(_mm512_loadu_si512(up + j - 1), _mm512_loadu_si512(up + j)),
-        _mm512_loadu_si512(up + j + 1));
-    const __m512i offer = _mm512_min_epi32(unreached, _mm512_add_epi32(best, one));
-    const __mmask16 open =
-        _mm_cmpeq_epi8_mask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + j - 1)), star);
-    __m512i value = _mm512_mask_mov_epi32(blocked, open, offer);
-    // Lanes moved up by s, the lanes below filled with blocked.
-    const unsigned run1 = open;
-    const unsigned run2 = run1 & run1 << 1;
-    const unsigned run4 = run2 & run2 << 2;
-    const unsigned run8 = run4 & run4 << 4;
-    value = _mm512_mask_min_epi32(value, static_cast<__mmask16>(run1), value,
-                                  _mm512_add_epi32(_mm512_alignr_epi32(value, blocked, 15), one));
-    value = _mm512_mask_min_epi32(value, static_cast<__mmask16>(run2), value,
-                                  _mm512_add_epi32(_mm512_alignr_epi32(value, blocked, 14), two));
-    value = _mm512_mask_min_epi32(value, static_cast<__mmask16>(run4), value,
-                                  _mm512_add_epi32(_mm512_alignr_epi32(value, blocked, 12), four));
-    value = _mm512_mask_min_epi32(value, static_cast<__mmask16>(run8), value,
-                                  _mm512_add_epi32(_mm512_alignr_epi32(value, blocked, 8), eight));
-    // The cells up to the first blocked one take the cell before.
-    const unsigned prefix = (~run1 & (run1 + 1)) - 1;
-    value = _mm512_mask_min_epi32(value, static_cast<__mmask16>(prefix), value,
-                                  _mm512_add_epi32(left, carried));
-    _mm512_storeu_si512(here + j, value);
-    left = _mm512_permutexvar_epi32(last, value);
-  }
-  sweep_cells_after(up, here, cells, j, to, _mm_cvtsi128_si32(_mm512_castsi512_si128(left)));
-}
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-#endif
-
-#if defined(__x86_64__)
 // The cells [from, to) of a row, four at a time with SSE4.1: the steps of
 // the NEON pass below, for processors that split 256-bit operations.
 // Built twice: with the VEX encoding where the processor has AVX (its
@@ -323,10 +260,7 @@ void sweep_row(std::int64_t i, std::string_view text, std::size_t n, const Row& 
   const SweepPath pass = i > 1 ? path : SweepPath::portable;
   bool vector = false;
 #if defined(__x86_64__)
-  if (pass == SweepPath::widest && cpu::has_avx512()) {
-    sweep_cells_avx512(up, here, cells, 1, width + 1);
-    vector = true;
-  } else if (pass == SweepPath::wide && cpu::has_avx2()) {
+  if (pass == SweepPath::wide && cpu::has_avx2()) {
     sweep_cells_avx2(up, here, cells, 1, width + 1);
     vector = true;
   } else if (pass == SweepPath::narrow && cpu::has_sse41()) {
@@ -349,6 +283,192 @@ void sweep_row(std::int64_t i, std::string_view text, std::size_t n, const Row& 
   cur.width = width;
 }
 
+#if defined(__x86_64__)
+// The rows from row 2 on with their columns in sixteen chunks of `steps`
+// columns, one a lane: column c (from 1) is step (c - 1) % steps of lane
+// (c - 1) / steps, and a row holds step t's sixteen values together, at
+// (t + 1) * 16, with a step before and one after that repeat the
+// neighbouring lanes' edge columns (the border's blocked value at either
+// end). A lane then takes the offer from its left from its own previous
+// step, so the pass runs sixteen columns at once with no move between
+// lanes; the offer carried across into each lane's first column is added
+// after the pass, one lane after the other, for as long as it improves
+// the cells it reaches. The row's bytes are set out the same way first:
+// its sixteen chunks of bytes (each padded with blocked cells to a whole
+// number of 16 bytes where the row ends in it) turned into steps of
+// sixteen bytes, 16 by 16 bytes at a time.
+class ChunkedRows {
+ public:
+  static constexpr std::size_t kLanes = 16;
+
+  explicit ChunkedRows(std::size_t n)
+      : n_(n),
+        steps_((n + kLanes - 1) / kLanes),
+        stride_((steps_ + 15) / 16 * 16),
+        prev_values_((steps_ + 2) * kLanes + kLanes, kBlocked),
+        cur_values_((steps_ + 2) * kLanes + kLanes, kBlocked),
+        prev_(aligned(prev_values_)),
+        cur_(aligned(cur_values_)),
+        chunks_(kLanes * stride_),
+        cells_(stride_ * kLanes) {}
+  ChunkedRows(const ChunkedRows&) = delete;
+  ChunkedRows& operator=(const ChunkedRows&) = delete;
+
+  // Takes row 1, which the row pass made.
+  void start(const Row& row) {
+    for (std::size_t c = 1; c <= n_; ++c) at(prev_, c) = c <= row.width ? row.value[c] : kBlocked;
+    width_ = row.width;
+    edges(prev_);
+  }
+
+  // The next row from its bytes `text` (a word).
+  void sweep(std::string_view text);
+
+  // The last row swept, as the row pass holds it.
+  void finish(Row& row) const {
+    row.value.assign(n_ + 2, kBlocked);
+    for (std::size_t c = 1; c <= n_; ++c) row.value[c] = at(prev_, c);
+    row.width = width_;
+  }
+
+ private:
+  // Each row's steps start on a 64-byte line, so that no load or store of
+  // a step's sixteen values is split between two lines.
+  static std::int32_t* aligned(std::vector<std::int32_t>& values) {
+    const auto misaligned = reinterpret_cast<std::uintptr_t>(values.data()) % 64;
+    return values.data() + (misaligned == 0 ? 0 : (64 - misaligned) / sizeof(std::int32_t));
+  }
+  std::int32_t& at(std::int32_t* values, std::size_t column) const {
+    const std::size_t t = (column - 1) % steps_;
+    const std::size_t lane = (column - 1) / steps_;
+    return values[(t + 1) * kLanes + lane];
+  }
+  // The steps before and after: each lane's neighbours' edge columns.
+  void edges(std::int32_t* v) const {
+    const std::size_t after = (steps_ + 1) * kLanes;
+    v[0] = kBlocked;
+    for (std::size_t lane = 1; lane < kLanes; ++lane) v[lane] = v[steps_ * kLanes + lane - 1];
+    for (std::size_t lane = 0; lane + 1 < kLanes; ++lane) v[after + lane] = v[kLanes + lane + 1];
+    v[after + kLanes - 1] = kBlocked;
+  }
+
+  std::size_t n_;
+  std::size_t steps_;   // columns a lane
+  std::size_t stride_;  // a chunk's bytes, padded
+  std::size_t width_ = 0;
+  std::vector<std::int32_t> prev_values_;  // a line more than the steps
+  std::vector<std::int32_t> cur_values_;
+  std::int32_t* prev_;  // the steps, in their vectors
+  std::int32_t* cur_;
+  std::vector<unsigned char> chunks_;  // lane by lane
+  std::vector<unsigned char> cells_;   // step by step
+};
+
+// Sixteen rows of 16 bytes (from rows[k] + offset) into 16 rows of
+// sixteen bytes (byte k of row t is byte t of row k): four rounds of
+// interleaving, bytes, then pairs, fours and eights.
+void transpose16(const unsigned char* const* rows, std::size_t offset, unsigned char* to) {
+  __m128i a[16];
+  __m128i b[16];
+  for (std::size_t k = 0; k < 16; k += 2) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + offset));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k + 1] + offset));
+    a[k] = _mm_unpacklo_epi8(x, y);  // bytes 0-7 of rows k, k + 1
+    a[k + 1] = _mm_unpackhi_epi8(x, y);
+  }
+  for (std::size_t q = 0; q < 16; q += 4) {  // rows q .. q + 3, bytes 4 at a time
+    b[q] = _mm_unpacklo_epi16(a[q], a[q + 2]);
+    b[q + 1] = _mm_unpackhi_epi16(a[q], a[q + 2]);
+    b[q + 2] = _mm_unpacklo_epi16(a[q + 1], a[q + 3]);
+    b[q + 3] = _mm_unpackhi_epi16(a[q + 1], a[q + 3]);
+  }
+  for (std::size_t h = 0; h < 16; h += 8) {  // rows h .. h + 7, bytes 2 at a time
+    for (std::size_t s = 0; s < 4; ++s) {
+      a[h + 2 * s] = _mm_unpacklo_epi32(b[h + s], b[h + 4 + s]);
+      a[h + 2 * s + 1] = _mm_unpackhi_epi32(b[h + s], b[h + 4 + s]);
+    }
+  }
+  for (std::size_t m = 0; m < 8; ++m) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 32 * m), _mm_unpacklo_epi64(a[m], a[8 + m]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 32 * m + 16),
+                     _mm_unpackhi_epi64(a[m], a[8 + m]));
+  }
+}
+
+// The pass over the steps: for every lane, the offer from the three cells
+// above, then from the lane's own previous step. (GCC 12's AVX-512
+// intrinsics start their results from an undefined register, which
+// -Wuninitialized and -Wmaybe-uninitialized take for a read of one.)
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void sweep_chunks_avx512(
+    const std::int32_t* up, std::int32_t* here, const unsigned char* cells, std::size_t steps) {
+  // min(kUnreached, above + 1, left + 1) is min(kUnreached - 1, above,
+  // left) + 1: one addition, after the offer from the left.
+  const __m512i below_unreached = _mm512_set1_epi32(kUnreached - 1);
+  const __m512i blocked = _mm512_set1_epi32(kBlocked);
+  const __m512i one = _mm512_set1_epi32(1);
+  const __m128i star = _mm_set1_epi8('*');
+  __m512i left = blocked;
+  for (std::size_t t = 0; t < steps; ++t) {
+    const std::int32_t* above = up + (t + 1) * 16;
+    const __m512i best = _mm512_min_epi32(
+        below_unreached,
+        _mm512_min_epi32(_mm512_min_epi32(_mm512_load_si512(above - 16), _mm512_load_si512(above)),
+                         _mm512_load_si512(above + 16)));
+    const __mmask16 open = _mm_cmpeq_epi8_mask(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + t * 16)), star);
+    left =
+        _mm512_mask_blend_epi32(open, blocked, _mm512_add_epi32(_mm512_min_epi32(best, left), one));
+    _mm512_store_si512(here + (t + 1) * 16, left);
+  }
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+void ChunkedRows::sweep(std::string_view text) {
+  const std::size_t width = std::min(n_, text.size());
+  // A chunk inside the row is read where the row is (past its steps, up
+  // to the padding, it reads the next chunk's bytes or the reader's
+  // slack, for steps never taken); one that the row ends in, or that
+  // starts past it, is copied and padded with blocked cells.
+  const unsigned char* rows[kLanes];
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t lane = 0; lane < kLanes; ++lane) {
+    const std::size_t first = lane * steps_;
+    if (first + steps_ <= width && first + stride_ <= text.size() + Input::kSlack) {
+      rows[lane] = bytes + first;
+      continue;
+    }
+    const std::size_t held = first < width ? std::min(steps_, width - first) : 0;
+    unsigned char* chunk = chunks_.data() + lane * stride_;
+    if (held > 0) std::memcpy(chunk, bytes + first, held);
+    std::memset(chunk + held, '.', stride_ - held);
+    rows[lane] = chunk;
+  }
+  for (std::size_t t = 0; t < stride_; t += 16) transpose16(rows, t, cells_.data() + t * kLanes);
+  std::int32_t* here = cur_;
+  sweep_chunks_avx512(prev_, here, cells_.data(), steps_);
+  // The offer carried in from the lane before, into each lane's first
+  // columns: it improves a run of open cells from the first, if any.
+  for (std::size_t lane = 1; lane < kLanes; ++lane) {
+    std::int32_t carried = here[steps_ * kLanes + lane - 1];
+    for (std::size_t t = 0; t < steps_; ++t) {
+      std::int32_t& cell = here[(t + 1) * kLanes + lane];
+      if (cells_[t * kLanes + lane] != '*' || carried + 1 >= cell) break;
+      cell = ++carried;
+    }
+  }
+  edges(cur_);
+  std::swap(prev_, cur_);
+  width_ = width;
+}
+#endif
+
 // A cell's value as the result gives it: a blocked one is 0.
 std::int32_t result_value(std::int32_t v) {
   return v == kBlocked ? 0 : v;
@@ -361,7 +481,7 @@ bool sweep_path_available(SweepPath path) {
     case SweepPath::best:
     case SweepPath::portable:
       return true;
-    case SweepPath::widest:
+    case SweepPath::chunks:
 #if defined(__x86_64__)
       return cpu::has_avx512();
 #else
@@ -389,7 +509,7 @@ namespace {
 // The pass `best` stands for on this processor.
 SweepPath best_path() {
   if (!cpu::splits_wide_vectors()) {
-    if (sweep_path_available(SweepPath::widest)) return SweepPath::widest;
+    if (sweep_path_available(SweepPath::chunks)) return SweepPath::chunks;
     if (sweep_path_available(SweepPath::wide)) return SweepPath::wide;
   }
   if (sweep_path_available(SweepPath::narrow)) return SweepPath::narrow;
@@ -410,6 +530,17 @@ std::optional<std::int32_t> sweep_map(Input& in, SweepPath path) {
   prev.value.assign(3, kBlocked);
   cur.value.assign(3, kBlocked);
   for (std::int64_t i = 1; i <= N; ++i) {
+#if defined(__x86_64__)
+    // The chunked pass takes the rows after a full first row (as every
+    // map's is: its size follows what the file holds).
+    if (i == 2 && path == SweepPath::chunks && prev.width == n && cpu::has_avx512()) {
+      ChunkedRows rows(n);
+      rows.start(prev);
+      for (; i <= N && in.read_word(row); ++i) rows.sweep(row);
+      rows.finish(prev);
+      if (i > N) break;
+    }
+#endif
     if (!in.read_word(row)) {
       // Rows i .. N all repeat the last row read (none read: all blocked),
       // whose cells `prev` shows: an open cell never holds kBlocked.

@@ -19,12 +19,15 @@
 // is max(m, N - k) steps away.
 //
 // The vector passes (chosen at run time on x86-64, NEON on aarch64; other
-// processors have the portable pass alone) take sixteen, eight or four
-// cells at a time: their offers from above, then the offers from the left
-// as a running minimum along the open runs in steps of 1, 2 (4, and 8)
-// cells, and the offer carried in from the cell before; which offers
-// count is looked up by the pattern of open cells among the lanes (the
-// AVX-512 pass makes it from the pattern itself, as lane masks).
+// processors have the portable pass alone) take eight or four cells at a
+// time: their offers from above, then the offers from the left as a
+// running minimum along the open runs in steps of 1, 2 (and 4) cells, and
+// the offer carried in from the cell before; which offers count is looked
+// up by the pattern of open cells among the lanes. The chunked pass
+// (AVX-512) instead gives each of sixteen lanes its own chunk of the
+// columns, so that the offer from the left is the lane's own previous
+// step; it takes the rows after a full first row, in a layout of its own,
+// and hands the last one back for the closed form.
 // Cost: O(bytes read) time; memory two rows of the longest row read.
 // Checked by tests/mapsweep_test.cpp against the literal full-table pass
 // on every map up to 4x4 and on random maps with short and missing rows,
@@ -41,12 +44,13 @@ inline constexpr std::int32_t kUnreached = 200000;
 
 // Which row pass runs: `best` is the fastest this processor has; tests
 // name one (a pass the processor lacks runs the portable one: tests ask
-// sweep_path_available() first). `widest`: 512-bit AVX-512, sixteen cells
-// at a time (x86-64); `wide`: 256-bit AVX2, eight cells at a time
-// (x86-64); `narrow`: 128-bit, four cells at a time (SSE4.1 on x86-64,
-// NEON on aarch64). x86-64 takes the widest pass it has where 256-bit
-// operations are whole, the narrow one where they are split in halves.
-enum class SweepPath { best, portable, widest, wide, narrow };
+// sweep_path_available() first). `chunks`: 512-bit AVX-512, the row's
+// columns in sixteen chunks, one a lane (x86-64); `wide`: 256-bit AVX2,
+// eight cells at a time (x86-64); `narrow`: 128-bit, four cells at a time
+// (SSE4.1 on x86-64, NEON on aarch64). x86-64 takes the first of these it
+// has where 256-bit operations are whole, the narrow one where they are
+// split in halves.
+enum class SweepPath { best, portable, chunks, wide, narrow };
 bool sweep_path_available(SweepPath path);
 
 std::optional<std::int32_t> sweep_map(Input& in, SweepPath path = SweepPath::best);

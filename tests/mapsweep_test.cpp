@@ -33,8 +33,8 @@ constexpr std::uint32_t kSample = 1;
 
 const char* name(SweepPath path) {
   switch (path) {
-    case SweepPath::widest:
-      return "widest";
+    case SweepPath::chunks:
+      return "chunks";
     case SweepPath::wide:
       return "wide";
     case SweepPath::narrow:
@@ -117,6 +117,37 @@ TEST_P(Sweep, WideMapsAgreeWithLiteral) {
   }
 }
 
+// Maps wide enough that a chunk of the chunked pass spans more than one
+// block of 16 bytes (16 lanes of 16 steps and more), the row's end in any
+// lane: random ones, and a snake of corridors, where every row is reached
+// only from its left end, so that the offer carried across the lanes runs
+// through every chunk of the row.
+TEST_P(Sweep, MapsOfManyStepsAgreeWithLiteral) {
+  std::mt19937 rng(606);
+  for (const int n : {255, 256, 257, 300, 513}) {
+    for (int shape = 0; shape < 4; ++shape) {
+      if (kSample > 1 && (n + shape) % 4 != 0) continue;
+      std::string text = std::to_string(n);
+      for (int i = 0; i < n; ++i) {
+        std::string row(static_cast<std::size_t>(n), '.');
+        for (int j = 0; j < n; ++j) {
+          if (shape < 2) {
+            row[j] = rng() % 100 < (shape == 0 ? 70u : 97u) ? '*' : '.';
+          } else if (i % 2 == 0) {
+            row[j] = '*';  // a corridor
+          } else {
+            row[j] = j == (i % 4 == 1 ? n - 1 : 0) ? '*' : '.';  // its one way down
+          }
+        }
+        if (shape == 3 && i % 5 == 4) row.resize(rng() % row.size());  // short rows
+        text += '\n' + row;
+      }
+      SCOPED_TRACE(testing::Message() << "n " << n << " shape " << shape);
+      expect_literal(text);
+    }
+  }
+}
+
 // Tall maps whose last rows are missing: the closed form must match,
 // also when the last row read is no longer in the reader's buffer.
 TEST_P(Sweep, MissingRowsAgreeWithLiteral) {
@@ -138,7 +169,7 @@ TEST_P(Sweep, MissingRowsAgreeWithLiteral) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RowPasses, Sweep,
-                         testing::Values(SweepPath::portable, SweepPath::widest, SweepPath::wide,
+                         testing::Values(SweepPath::portable, SweepPath::chunks, SweepPath::wide,
                                          SweepPath::narrow),
                          [](const testing::TestParamInfo<SweepPath>& info) {
                            return std::string(name(info.param));
