@@ -20,8 +20,8 @@ int main(int argc, char** argv) {
     SweepPath path;
     const char* name;
   } passes[] = {{SweepPath::portable, "portable"},
-                {SweepPath::chunks, "chunks"},
-                {SweepPath::wide, "wide"},
+                {SweepPath::chunks16, "chunks16"},
+                {SweepPath::chunks8, "chunks8"},
                 {SweepPath::narrow, "narrow"},
                 {SweepPath::best, "best"}};
   double best[5] = {1e9, 1e9, 1e9, 1e9, 1e9};

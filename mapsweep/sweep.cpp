@@ -96,57 +96,9 @@ constexpr auto kRunOffsets4 = run_offsets<4, 2>();
 #endif
 
 #if defined(__x86_64__)
-constexpr auto kRunOffsets = run_offsets<8, 3>();
-
-// The cells [from, to) of a row, eight at a time: the offers from above as
-// vectors, then the offers from the left as a running minimum along the
-// open runs, in three steps (cells 1, 2 and 4 to the left), and last the
-// offer carried in from the cell before the eight. Which offers count
-// comes from the pattern of open cells, through kRunOffsets.
-__attribute__((target("avx2"))) void sweep_cells_avx2(const std::int32_t* up, std::int32_t* here,
-                                                      const unsigned char* cells, std::size_t from,
-                                                      std::size_t to) {
-  const __m256i unreached = _mm256_set1_epi32(kUnreached);
-  const __m256i blocked = _mm256_set1_epi32(kBlocked);
-  const __m256i one = _mm256_set1_epi32(1);
-  const __m256i star = _mm256_set1_epi32('*');
-  const __m256i last = _mm256_set1_epi32(7);
-  const __m256i from_lane[3] = {_mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6),
-                                _mm256_setr_epi32(0, 0, 0, 1, 2, 3, 4, 5),
-                                _mm256_setr_epi32(0, 0, 0, 0, 0, 1, 2, 3)};
-  __m256i left = blocked;  // the cell before, in every lane
-  std::size_t j = from;
-  for (; j + 8 <= to; j += 8) {
-    const __m256i best = _mm256_min_epi32(
-        _mm256_min_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(up + j - 1)),
-                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(up + j))),
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(up + j + 1)));
-    const __m256i offer = _mm256_min_epi32(unreached, _mm256_add_epi32(best, one));
-    const __m256i open = _mm256_cmpeq_epi32(
-        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cells + j - 1))),
-        star);
-    __m256i value = _mm256_blendv_epi8(blocked, offer, open);
-    const auto& r =
-        kRunOffsets[static_cast<std::size_t>(_mm256_movemask_ps(_mm256_castsi256_ps(open)))];
-    for (int k = 0; k < 3; ++k) {
-      const __m256i moved = _mm256_permutevar8x32_epi32(value, from_lane[k]);
-      value = _mm256_min_epi32(
-          value,
-          _mm256_add_epi32(moved, _mm256_load_si256(reinterpret_cast<const __m256i*>(r.steps[k]))));
-    }
-    value = _mm256_min_epi32(
-        value,
-        _mm256_add_epi32(left, _mm256_load_si256(reinterpret_cast<const __m256i*>(r.carry))));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(here + j), value);
-    left = _mm256_permutevar8x32_epi32(value, last);
-  }
-  sweep_cells_after(up, here, cells, j, to, _mm256_cvtsi256_si32(left));
-}
-#endif
-
-#if defined(__x86_64__)
 // The cells [from, to) of a row, four at a time with SSE4.1: the steps of
-// the NEON pass below, for processors that split 256-bit operations.
+// the NEON pass below, for processors without AVX2 (and the rows the
+// chunked passes do not take).
 // Built twice: with the VEX encoding where the processor has AVX (its
 // legacy-encoded instructions after AVX code can cost several times as
 // much), and legacy-encoded for the others.
@@ -202,7 +154,7 @@ __attribute__((target("sse4.1"))) void sweep_cells_narrow_sse(const std::int32_t
 
 #if defined(__aarch64__)
 // The cells [from, to) of a row, four at a time with NEON (part of every
-// aarch64 processor): the same steps as the AVX2 pass, the running
+// aarch64 processor): the same steps as the SSE4.1 pass, the running
 // minimum in two steps (cells 1 and 2 to the left).
 void sweep_cells_neon(const std::int32_t* up, std::int32_t* here, const unsigned char* cells,
                       std::size_t from, std::size_t to) {
@@ -256,14 +208,13 @@ void sweep_row(std::int64_t i, std::string_view text, std::size_t n, const Row& 
   const std::int32_t* up = prev.value.data();
   std::int32_t* here = cur.value.data();
   const unsigned char* cells = reinterpret_cast<const unsigned char*>(text.data());
-  // Row 1 goes the portable way: its start cell counts 1.
-  const SweepPath pass = i > 1 ? path : SweepPath::portable;
+  // Row 1 goes the portable way: its start cell counts 1. The rows the
+  // chunked passes do not take go the narrow way.
+  SweepPath pass = i > 1 ? path : SweepPath::portable;
+  if (pass == SweepPath::chunks16 || pass == SweepPath::chunks8) pass = SweepPath::narrow;
   bool vector = false;
 #if defined(__x86_64__)
-  if (pass == SweepPath::wide && cpu::has_avx2()) {
-    sweep_cells_avx2(up, here, cells, 1, width + 1);
-    vector = true;
-  } else if (pass == SweepPath::narrow && cpu::has_sse41()) {
+  if (pass == SweepPath::narrow && cpu::has_sse41()) {
     if (cpu::has_avx()) {
       sweep_cells_narrow_vex(up, here, cells, 1, width + 1);
     } else {
@@ -284,86 +235,6 @@ void sweep_row(std::int64_t i, std::string_view text, std::size_t n, const Row& 
 }
 
 #if defined(__x86_64__)
-// The rows from row 2 on with their columns in sixteen chunks of `steps`
-// columns, one a lane: column c (from 1) is step (c - 1) % steps of lane
-// (c - 1) / steps, and a row holds step t's sixteen values together, at
-// (t + 1) * 16, with a step before and one after that repeat the
-// neighbouring lanes' edge columns (the border's blocked value at either
-// end). A lane then takes the offer from its left from its own previous
-// step, so the pass runs sixteen columns at once with no move between
-// lanes; the offer carried across into each lane's first column is added
-// after the pass, one lane after the other, for as long as it improves
-// the cells it reaches. The row's bytes are set out the same way first:
-// its sixteen chunks of bytes (each padded with blocked cells to a whole
-// number of 16 bytes where the row ends in it) turned into steps of
-// sixteen bytes, 16 by 16 bytes at a time.
-class ChunkedRows {
- public:
-  static constexpr std::size_t kLanes = 16;
-
-  explicit ChunkedRows(std::size_t n)
-      : n_(n),
-        steps_((n + kLanes - 1) / kLanes),
-        stride_((steps_ + 15) / 16 * 16),
-        prev_values_((steps_ + 2) * kLanes + kLanes, kBlocked),
-        cur_values_((steps_ + 2) * kLanes + kLanes, kBlocked),
-        prev_(aligned(prev_values_)),
-        cur_(aligned(cur_values_)),
-        chunks_(kLanes * stride_),
-        cells_(stride_ * kLanes) {}
-  ChunkedRows(const ChunkedRows&) = delete;
-  ChunkedRows& operator=(const ChunkedRows&) = delete;
-
-  // Takes row 1, which the row pass made.
-  void start(const Row& row) {
-    for (std::size_t c = 1; c <= n_; ++c) at(prev_, c) = c <= row.width ? row.value[c] : kBlocked;
-    width_ = row.width;
-    edges(prev_);
-  }
-
-  // The next row from its bytes `text` (a word).
-  void sweep(std::string_view text);
-
-  // The last row swept, as the row pass holds it.
-  void finish(Row& row) const {
-    row.value.assign(n_ + 2, kBlocked);
-    for (std::size_t c = 1; c <= n_; ++c) row.value[c] = at(prev_, c);
-    row.width = width_;
-  }
-
- private:
-  // Each row's steps start on a 64-byte line, so that no load or store of
-  // a step's sixteen values is split between two lines.
-  static std::int32_t* aligned(std::vector<std::int32_t>& values) {
-    const auto misaligned = reinterpret_cast<std::uintptr_t>(values.data()) % 64;
-    return values.data() + (misaligned == 0 ? 0 : (64 - misaligned) / sizeof(std::int32_t));
-  }
-  std::int32_t& at(std::int32_t* values, std::size_t column) const {
-    const std::size_t t = (column - 1) % steps_;
-    const std::size_t lane = (column - 1) / steps_;
-    return values[(t + 1) * kLanes + lane];
-  }
-  // The steps before and after: each lane's neighbours' edge columns.
-  void edges(std::int32_t* v) const {
-    const std::size_t after = (steps_ + 1) * kLanes;
-    v[0] = kBlocked;
-    for (std::size_t lane = 1; lane < kLanes; ++lane) v[lane] = v[steps_ * kLanes + lane - 1];
-    for (std::size_t lane = 0; lane + 1 < kLanes; ++lane) v[after + lane] = v[kLanes + lane + 1];
-    v[after + kLanes - 1] = kBlocked;
-  }
-
-  std::size_t n_;
-  std::size_t steps_;   // columns a lane
-  std::size_t stride_;  // a chunk's bytes, padded
-  std::size_t width_ = 0;
-  std::vector<std::int32_t> prev_values_;  // a line more than the steps
-  std::vector<std::int32_t> cur_values_;
-  std::int32_t* prev_;  // the steps, in their vectors
-  std::int32_t* cur_;
-  std::vector<unsigned char> chunks_;  // lane by lane
-  std::vector<unsigned char> cells_;   // step by step
-};
-
 // Sixteen rows of 16 bytes (from rows[k] + offset) into 16 rows of
 // sixteen bytes (byte k of row t is byte t of row k): four rounds of
 // interleaving, bytes, then pairs, fours and eights.
@@ -395,10 +266,135 @@ void transpose16(const unsigned char* const* rows, std::size_t offset, unsigned 
   }
 }
 
-// The pass over the steps: for every lane, the offer from the three cells
-// above, then from the lane's own previous step. (GCC 12's AVX-512
-// intrinsics start their results from an undefined register, which
-// -Wuninitialized and -Wmaybe-uninitialized take for a read of one.)
+// The pass over one row's steps (see ChunkedRows): `up` and `here` point
+// at the step before the first, `cells` at the first step's bytes.
+using ChunkPass = void (*)(const std::int32_t* up, std::int32_t* here, const unsigned char* cells,
+                           std::size_t steps);
+
+// The rows from row 2 on with their columns in `Lanes` chunks of `steps`
+// columns, one a lane: column c (from 1) is step (c - 1) % steps of lane
+// (c - 1) / steps, and a row holds step t's values together, at
+// (t + 1) * Lanes, with a step before and one after that repeat the
+// neighbouring lanes' edge columns (the border's blocked value at either
+// end). A lane then takes the offer from its left from its own previous
+// step, so the pass runs `Lanes` columns at once with no move between
+// lanes; the offer carried across into each lane's first column is added
+// after the pass, one lane after the other, for as long as it improves
+// the cells it reaches. The row's bytes are set out the same way first:
+// its chunks of bytes (each padded with blocked cells to a whole number
+// of 16 bytes where the row ends in it) turned into steps of 16 bytes
+// (the lanes' bytes first), 16 by 16 bytes at a time.
+template <std::size_t Lanes>
+class ChunkedRows {
+ public:
+  ChunkedRows(std::size_t n, ChunkPass pass)
+      : n_(n),
+        steps_((n + Lanes - 1) / Lanes),
+        stride_((steps_ + 15) / 16 * 16),
+        pass_(pass),
+        prev_values_((steps_ + 2) * Lanes + 16, kBlocked),
+        cur_values_((steps_ + 2) * Lanes + 16, kBlocked),
+        prev_(aligned(prev_values_)),
+        cur_(aligned(cur_values_)),
+        chunks_(Lanes * stride_),
+        cells_(stride_ * 16) {}
+  ChunkedRows(const ChunkedRows&) = delete;
+  ChunkedRows& operator=(const ChunkedRows&) = delete;
+
+  // Takes row 1, which the row pass made.
+  void start(const Row& row) {
+    for (std::size_t c = 1; c <= n_; ++c) at(prev_, c) = c <= row.width ? row.value[c] : kBlocked;
+    width_ = row.width;
+    edges(prev_);
+  }
+
+  // The next row from its bytes `text` (a word).
+  void sweep(std::string_view text) {
+    const std::size_t width = std::min(n_, text.size());
+    // A chunk inside the row is read where the row is (past its steps, up
+    // to the padding, it reads the next chunk's bytes or the reader's
+    // slack, for steps never taken); one that the row ends in, or that
+    // starts past it, is copied and padded with blocked cells.
+    const unsigned char* rows[16];
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t lane = 0; lane < Lanes; ++lane) {
+      const std::size_t first = lane * steps_;
+      if (first + steps_ <= width && first + stride_ <= text.size() + Input::kSlack) {
+        rows[lane] = bytes + first;
+        continue;
+      }
+      const std::size_t held = first < width ? std::min(steps_, width - first) : 0;
+      unsigned char* chunk = chunks_.data() + lane * stride_;
+      if (held > 0) std::memcpy(chunk, bytes + first, held);
+      std::memset(chunk + held, '.', stride_ - held);
+      rows[lane] = chunk;
+    }
+    for (std::size_t lane = Lanes; lane < 16; ++lane) rows[lane] = rows[0];  // bytes not taken
+    for (std::size_t t = 0; t < stride_; t += 16) transpose16(rows, t, cells_.data() + t * 16);
+    std::int32_t* here = cur_;
+    pass_(prev_, here, cells_.data(), steps_);
+    // The offer carried in from the lane before, into each lane's first
+    // columns: it improves a run of open cells from the first, if any.
+    for (std::size_t lane = 1; lane < Lanes; ++lane) {
+      std::int32_t carried = here[steps_ * Lanes + lane - 1];
+      for (std::size_t t = 0; t < steps_; ++t) {
+        std::int32_t& cell = here[(t + 1) * Lanes + lane];
+        if (cells_[t * 16 + lane] != '*' || carried + 1 >= cell) break;
+        cell = ++carried;
+      }
+    }
+    edges(cur_);
+    std::swap(prev_, cur_);
+    width_ = width;
+  }
+
+  // The last row swept, as the row pass holds it.
+  void finish(Row& row) const {
+    row.value.assign(n_ + 2, kBlocked);
+    for (std::size_t c = 1; c <= n_; ++c) row.value[c] = at(prev_, c);
+    row.width = width_;
+  }
+
+ private:
+  // Each row's steps start on a 64-byte line, so that no load or store of
+  // a step's values is split between two lines.
+  static std::int32_t* aligned(std::vector<std::int32_t>& values) {
+    const auto misaligned = reinterpret_cast<std::uintptr_t>(values.data()) % 64;
+    return values.data() + (misaligned == 0 ? 0 : (64 - misaligned) / sizeof(std::int32_t));
+  }
+  std::int32_t& at(std::int32_t* values, std::size_t column) const {
+    const std::size_t t = (column - 1) % steps_;
+    const std::size_t lane = (column - 1) / steps_;
+    return values[(t + 1) * Lanes + lane];
+  }
+  // The steps before and after: each lane's neighbours' edge columns.
+  void edges(std::int32_t* v) const {
+    const std::size_t after = (steps_ + 1) * Lanes;
+    v[0] = kBlocked;
+    for (std::size_t lane = 1; lane < Lanes; ++lane) v[lane] = v[steps_ * Lanes + lane - 1];
+    for (std::size_t lane = 0; lane + 1 < Lanes; ++lane) v[after + lane] = v[Lanes + lane + 1];
+    v[after + Lanes - 1] = kBlocked;
+  }
+
+  std::size_t n_;
+  std::size_t steps_;   // columns a lane
+  std::size_t stride_;  // a chunk's bytes, padded
+  ChunkPass pass_;
+  std::size_t width_ = 0;
+  std::vector<std::int32_t> prev_values_;  // a line more than the steps
+  std::vector<std::int32_t> cur_values_;
+  std::int32_t* prev_;  // the steps, in their vectors
+  std::int32_t* cur_;
+  std::vector<unsigned char> chunks_;  // lane by lane
+  std::vector<unsigned char> cells_;   // step by step, 16 bytes a step
+};
+
+// The passes over the steps: for every lane, the offer from the three
+// cells above, then from the lane's own previous step.
+// min(kUnreached, above + 1, left + 1) is min(kUnreached - 1, above,
+// left) + 1: one addition, after the offer from the left. (GCC 12's
+// AVX-512 intrinsics start their results from an undefined register,
+// which -Wuninitialized and -Wmaybe-uninitialized take for a read of one.)
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
@@ -406,8 +402,6 @@ void transpose16(const unsigned char* const* rows, std::size_t offset, unsigned 
 #endif
 __attribute__((target("avx512f,avx512bw,avx512vl"))) void sweep_chunks_avx512(
     const std::int32_t* up, std::int32_t* here, const unsigned char* cells, std::size_t steps) {
-  // min(kUnreached, above + 1, left + 1) is min(kUnreached - 1, above,
-  // left) + 1: one addition, after the offer from the left.
   const __m512i below_unreached = _mm512_set1_epi32(kUnreached - 1);
   const __m512i blocked = _mm512_set1_epi32(kBlocked);
   const __m512i one = _mm512_set1_epi32(1);
@@ -430,42 +424,42 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void sweep_chunks_avx512(
 #pragma GCC diagnostic pop
 #endif
 
-void ChunkedRows::sweep(std::string_view text) {
-  const std::size_t width = std::min(n_, text.size());
-  // A chunk inside the row is read where the row is (past its steps, up
-  // to the padding, it reads the next chunk's bytes or the reader's
-  // slack, for steps never taken); one that the row ends in, or that
-  // starts past it, is copied and padded with blocked cells.
-  const unsigned char* rows[kLanes];
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  for (std::size_t lane = 0; lane < kLanes; ++lane) {
-    const std::size_t first = lane * steps_;
-    if (first + steps_ <= width && first + stride_ <= text.size() + Input::kSlack) {
-      rows[lane] = bytes + first;
-      continue;
-    }
-    const std::size_t held = first < width ? std::min(steps_, width - first) : 0;
-    unsigned char* chunk = chunks_.data() + lane * stride_;
-    if (held > 0) std::memcpy(chunk, bytes + first, held);
-    std::memset(chunk + held, '.', stride_ - held);
-    rows[lane] = chunk;
+__attribute__((target("avx2"))) void sweep_chunks_avx2(const std::int32_t* up, std::int32_t* here,
+                                                       const unsigned char* cells,
+                                                       std::size_t steps) {
+  const __m256i below_unreached = _mm256_set1_epi32(kUnreached - 1);
+  const __m256i blocked = _mm256_set1_epi32(kBlocked);
+  const __m256i one = _mm256_set1_epi32(1);
+  const __m256i star = _mm256_set1_epi32('*');
+  __m256i left = blocked;
+  for (std::size_t t = 0; t < steps; ++t) {
+    const auto* above = reinterpret_cast<const __m256i*>(up + (t + 1) * 8);
+    const __m256i best = _mm256_min_epi32(
+        below_unreached,
+        _mm256_min_epi32(_mm256_min_epi32(_mm256_load_si256(above - 1), _mm256_load_si256(above)),
+                         _mm256_load_si256(above + 1)));
+    const __m256i open = _mm256_cmpeq_epi32(
+        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cells + t * 16))),
+        star);
+    left = _mm256_blendv_epi8(blocked, _mm256_add_epi32(_mm256_min_epi32(best, left), one), open);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(here + (t + 1) * 8), left);
   }
-  for (std::size_t t = 0; t < stride_; t += 16) transpose16(rows, t, cells_.data() + t * kLanes);
-  std::int32_t* here = cur_;
-  sweep_chunks_avx512(prev_, here, cells_.data(), steps_);
-  // The offer carried in from the lane before, into each lane's first
-  // columns: it improves a run of open cells from the first, if any.
-  for (std::size_t lane = 1; lane < kLanes; ++lane) {
-    std::int32_t carried = here[steps_ * kLanes + lane - 1];
-    for (std::size_t t = 0; t < steps_; ++t) {
-      std::int32_t& cell = here[(t + 1) * kLanes + lane];
-      if (cells_[t * kLanes + lane] != '*' || carried + 1 >= cell) break;
-      cell = ++carried;
-    }
-  }
-  edges(cur_);
-  std::swap(prev_, cur_);
-  width_ = width;
+}
+
+// The rows from row i (2) on through the chunked rows, if row 1 was full
+// (as every map's is: its size follows what the file holds); `prev` is
+// then the last row swept, and i the first row that could not be read
+// (or N + 1). False, and nothing read, otherwise.
+template <std::size_t Lanes>
+bool sweep_chunked(Input& in, std::int64_t& i, std::int64_t N, std::size_t n, Row& prev,
+                   ChunkPass pass) {
+  if (prev.width != n) return false;
+  ChunkedRows<Lanes> rows(n, pass);
+  rows.start(prev);
+  std::string_view row;
+  for (; i <= N && in.read_word(row); ++i) rows.sweep(row);
+  rows.finish(prev);
+  return true;
 }
 #endif
 
@@ -481,13 +475,13 @@ bool sweep_path_available(SweepPath path) {
     case SweepPath::best:
     case SweepPath::portable:
       return true;
-    case SweepPath::chunks:
+    case SweepPath::chunks16:
 #if defined(__x86_64__)
       return cpu::has_avx512();
 #else
       return false;
 #endif
-    case SweepPath::wide:
+    case SweepPath::chunks8:
 #if defined(__x86_64__)
       return cpu::has_avx2();
 #else
@@ -508,11 +502,9 @@ bool sweep_path_available(SweepPath path) {
 namespace {
 // The pass `best` stands for on this processor.
 SweepPath best_path() {
-  if (!cpu::splits_wide_vectors()) {
-    if (sweep_path_available(SweepPath::chunks)) return SweepPath::chunks;
-    if (sweep_path_available(SweepPath::wide)) return SweepPath::wide;
+  for (const SweepPath path : {SweepPath::chunks16, SweepPath::chunks8, SweepPath::narrow}) {
+    if (sweep_path_available(path)) return path;
   }
-  if (sweep_path_available(SweepPath::narrow)) return SweepPath::narrow;
   return SweepPath::portable;
 }
 }  // namespace
@@ -531,13 +523,10 @@ std::optional<std::int32_t> sweep_map(Input& in, SweepPath path) {
   cur.value.assign(3, kBlocked);
   for (std::int64_t i = 1; i <= N; ++i) {
 #if defined(__x86_64__)
-    // The chunked pass takes the rows after a full first row (as every
-    // map's is: its size follows what the file holds).
-    if (i == 2 && path == SweepPath::chunks && prev.width == n && cpu::has_avx512()) {
-      ChunkedRows rows(n);
-      rows.start(prev);
-      for (; i <= N && in.read_word(row); ++i) rows.sweep(row);
-      rows.finish(prev);
+    if (i == 2 && ((path == SweepPath::chunks16 && cpu::has_avx512() &&
+                    sweep_chunked<16>(in, i, N, n, prev, sweep_chunks_avx512)) ||
+                   (path == SweepPath::chunks8 && cpu::has_avx2() &&
+                    sweep_chunked<8>(in, i, N, n, prev, sweep_chunks_avx2)))) {
       if (i > N) break;
     }
 #endif

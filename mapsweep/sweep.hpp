@@ -18,17 +18,19 @@
 // above the corner, inside the open run that ends at column N, the corner
 // is max(m, N - k) steps away.
 //
-// The vector passes (chosen at run time on x86-64, NEON on aarch64; other
-// processors have the portable pass alone) take eight or four cells at a
-// time: their offers from above, then the offers from the left as a
-// running minimum along the open runs in steps of 1, 2 (and 4) cells, and
-// the offer carried in from the cell before; which offers count is looked
-// up by the pattern of open cells among the lanes. The chunked pass
-// (AVX-512) instead gives each of sixteen lanes its own chunk of the
-// columns, so that the offer from the left is the lane's own previous
-// step; it takes the rows after a full first row, in a layout of its own,
-// and hands the last one back for the closed form.
-// Cost: O(bytes read) time; memory two rows of the longest row read.
+// The chunked passes (chosen at run time on x86-64) give each of sixteen
+// or eight lanes its own chunk of the columns, so that the offer from the
+// left is the lane's own previous step and no value moves between lanes;
+// they take the rows after a full first row, in a layout of their own, and
+// hand the last one back for the closed form (other maps, and row 1, go
+// the narrow or portable way). The narrow pass (SSE4.1, NEON on aarch64)
+// takes four neighbouring cells at a time: their offers from above, then
+// the offers from the left as a running minimum along the open runs in
+// steps of 1 and 2 cells, and the offer carried in from the cell before;
+// which offers count is looked up by the pattern of open cells among the
+// lanes. Other processors have the portable pass alone.
+// Cost: O(bytes read) time; memory two rows of the longest row read (the
+// chunked passes: two rows of N values and two of N bytes).
 // Checked by tests/mapsweep_test.cpp against the literal full-table pass
 // on every map up to 4x4 and on random maps with short and missing rows,
 // every pass; fuzz/sweep_fuzz.cpp feeds every pass and the literal one
@@ -44,13 +46,12 @@ inline constexpr std::int32_t kUnreached = 200000;
 
 // Which row pass runs: `best` is the fastest this processor has; tests
 // name one (a pass the processor lacks runs the portable one: tests ask
-// sweep_path_available() first). `chunks`: 512-bit AVX-512, the row's
-// columns in sixteen chunks, one a lane (x86-64); `wide`: 256-bit AVX2,
-// eight cells at a time (x86-64); `narrow`: 128-bit, four cells at a time
-// (SSE4.1 on x86-64, NEON on aarch64). x86-64 takes the first of these it
-// has where 256-bit operations are whole, the narrow one where they are
-// split in halves.
-enum class SweepPath { best, portable, chunks, wide, narrow };
+// sweep_path_available() first). `chunks16`: the row's columns in sixteen
+// chunks, one a lane of 512-bit AVX-512 (x86-64); `chunks8`: in eight, one
+// a lane of 256-bit AVX2 (x86-64); `narrow`: 128-bit, four cells at a
+// time (SSE4.1 on x86-64, NEON on aarch64). A processor takes the first
+// of these it has.
+enum class SweepPath { best, portable, chunks16, chunks8, narrow };
 bool sweep_path_available(SweepPath path);
 
 std::optional<std::int32_t> sweep_map(Input& in, SweepPath path = SweepPath::best);

@@ -9,7 +9,6 @@ struct Features {
   bool avx512_vbmi = false;
   bool avx = false;
   bool sse41 = false;
-  bool split = false;
 };
 
 // Asked once, the first time any is wanted.
@@ -23,9 +22,6 @@ const Features& features() {
     f.avx512_vbmi = f.avx512 && __builtin_cpu_supports("avx512vbmi");
     f.avx = __builtin_cpu_supports("avx");
     f.sse41 = __builtin_cpu_supports("sse4.1");
-    f.split = __builtin_cpu_is("znver1") || __builtin_cpu_is("bdver1") ||
-              __builtin_cpu_is("bdver2") || __builtin_cpu_is("bdver3") ||
-              __builtin_cpu_is("bdver4") || __builtin_cpu_is("btver2");
 #endif
     return f;
   }();
@@ -51,10 +47,6 @@ bool has_avx() {
 
 bool has_sse41() {
   return features().sse41;
-}
-
-bool splits_wide_vectors() {
-  return features().split;
 }
 
 }  // namespace cpu

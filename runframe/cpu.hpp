@@ -1,5 +1,5 @@
-// Which vector extensions this processor has, and how fast: the one place
-// the programs ask. x86-64 processors differ (asked at run time, once);
+// Which vector extensions this processor has: the one place the programs
+// ask. x86-64 processors differ (asked at run time, once);
 // SSE2 is part of every x86-64 and NEON of every aarch64, so neither is
 // asked. On every other architecture the answer is no.
 #pragma once
@@ -12,8 +12,4 @@ bool has_avx512();
 bool has_avx512_vbmi();
 bool has_avx();
 bool has_sse41();
-// Whether 256-bit operations run as two 128-bit halves (AMD before Zen 2:
-// Zen and Zen+, the Bulldozer family, Jaguar), where cross-lane moves cost
-// several operations and a 128-bit pass is the faster one.
-bool splits_wide_vectors();
 }  // namespace cpu

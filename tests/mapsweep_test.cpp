@@ -33,10 +33,10 @@ constexpr std::uint32_t kSample = 1;
 
 const char* name(SweepPath path) {
   switch (path) {
-    case SweepPath::chunks:
-      return "chunks";
-    case SweepPath::wide:
-      return "wide";
+    case SweepPath::chunks16:
+      return "chunks16";
+    case SweepPath::chunks8:
+      return "chunks8";
     case SweepPath::narrow:
       return "narrow";
     default:
@@ -169,8 +169,8 @@ TEST_P(Sweep, MissingRowsAgreeWithLiteral) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RowPasses, Sweep,
-                         testing::Values(SweepPath::portable, SweepPath::chunks, SweepPath::wide,
-                                         SweepPath::narrow),
+                         testing::Values(SweepPath::portable, SweepPath::chunks16,
+                                         SweepPath::chunks8, SweepPath::narrow),
                          [](const testing::TestParamInfo<SweepPath>& info) {
                            return std::string(name(info.param));
                          });
