@@ -49,13 +49,21 @@ processor() {
   flags=$(awk -F': ' '/^(flags|Features)/ { print $2; exit }' /proc/cpuinfo)
   case $(uname -m) in
     x86_64)
-      used="SSE2 (reader)"
-      if [[ " $flags " == *" avx512vbmi "* ]]; then
-        used="$used, AVX-512 VBMI (cipher), AVX-512 (sweep)"
-      elif [[ " $flags " == *" avx512bw "* && " $flags " == *" avx512vl "* ]]; then
-        used="$used, AVX2 (cipher), AVX-512 (sweep)"
-      elif [[ " $flags " == *" avx2 "* ]]; then
-        used="$used, AVX2 (cipher, sweep)"
+      local avx512=no avx2=no
+      [[ " $flags " == *" avx512f "* && " $flags " == *" avx512bw "* && " $flags " == *" avx512vl "* ]] &&
+        avx512=yes
+      [[ " $flags " == *" avx2 "* ]] && avx2=yes
+      if [[ $avx512 == yes ]]; then
+        used="AVX-512 BW (reader), AVX-512 16-lane chunks (sweep)"
+      elif [[ $avx2 == yes ]]; then
+        used="AVX2 (reader), AVX2 8-lane chunks (sweep)"
+      else
+        used="SSE2 (reader), SSE4.1 or portable (sweep)"
+      fi
+      if [[ $avx512 == yes && " $flags " == *" avx512vbmi "* ]]; then
+        used="$used, AVX-512 VBMI (cipher)"
+      elif [[ $avx2 == yes ]]; then
+        used="$used, AVX2 (cipher)"
       fi
       ;;
     aarch64) used="NEON (cipher, sweep)" ;;
