@@ -27,7 +27,8 @@ using FirstCopy = HashTable<FirstCopyEntry, kNone>;
 
 // How many distinct numbers the table should make room for at once: all
 // the slots when the first few thousand are mostly distinct (no regrowth
-// on the way), else few (it grows as needed).
+// on the way, the table 3/4 full at most), else twice the few seen (a
+// small table, kept at most 3/8 full until it grows).
 std::size_t expected_numbers(const BigVector<std::int32_t>& cars) {
   std::vector<std::int32_t> sample(
       cars.begin(),
@@ -35,7 +36,7 @@ std::size_t expected_numbers(const BigVector<std::int32_t>& cars) {
   std::sort(sample.begin(), sample.end());
   const auto distinct =
       static_cast<std::size_t>(std::unique(sample.begin(), sample.end()) - sample.begin());
-  return 2 * distinct > sample.size() ? cars.size() + 1 : distinct + 1;
+  return 2 * distinct > sample.size() ? cars.size() + 1 : 2 * distinct + 1;
 }
 
 class Grid {
@@ -44,40 +45,37 @@ class Grid {
 
   void index_grid(BigVector<std::int32_t>& cars) {
     const std::size_t stored = cars.size();
-    // Count each number's copies in its table value, car 0 among the
-    // numbers whatever the grid holds.
     table_.reserve(expected_numbers(cars));
-    table_.find_or_add(0, 0);
     slots_.assign(stored, Slot{0, 0});
+    for (std::size_t s = 0; s < stored; ++s) slots_[s].car = cars[s];
+    BigVector<std::int32_t>().swap(cars);
+    // Number the distinct cars, car 0 among them whatever the grid holds
+    // (number 0), each slot's number in its copy for now. slot_of_ holds,
+    // until the copies are numbered, each number's count of copies, then
+    // its first copy.
+    slot_of_.assign(stored + 1, 0);
+    const std::uint32_t zero = table_.find_or_add(0, 0);
+    std::uint32_t numbers = 1;
     constexpr std::size_t kAhead = 16;
     for (std::size_t s = 0; s < stored; ++s) {
-      if (s + kAhead < stored) table_.prefetch(cars[s + kAhead]);
-      ++table_.find_or_add(cars[s], 0);
-      slots_[s].car = cars[s];
-    }
-    BigVector<std::int32_t>().swap(cars);
-    // Each number's copies are consecutive, car 0's last: a number's value
-    // becomes its first copy, then, as its copies are numbered in slot
-    // order, the first copy of the number after it.
-    std::uint32_t next = 0;
-    table_.each([&](std::int32_t car, std::uint32_t& value) {
-      if (car != 0) next += std::exchange(value, next);
-    });
-    table_.find_or_add(0, 0) = next;
-    slot_of_.assign(stored, 0);
-    for (std::size_t s = 0; s < stored; ++s) {
       if (s + kAhead < stored) table_.prefetch(slots_[s + kAhead].car);
-      const std::uint32_t copy = table_.find_or_add(slots_[s].car, 0)++;
-      slots_[s].copy = copy;
-      slot_of_[copy] = static_cast<std::uint32_t>(s);
+      const std::uint32_t id = table_.find_or_add(slots_[s].car, numbers);
+      if (id == numbers) ++numbers;
+      ++slot_of_[id];
+      slots_[s].copy = id;
     }
-    // Back to first copies: each number's is where the one before it in
-    // the same order ended.
-    next = 0;
-    table_.each([&](std::int32_t car, std::uint32_t& value) {
-      if (car != 0) next = std::exchange(value, next);
-    });
-    table_.find_or_add(0, 0) = next;
+    // Each number's copies are consecutive, car 0's last.
+    std::uint32_t next = 0;
+    for (std::uint32_t id = 0; id < numbers; ++id) {
+      if (id != zero) next += std::exchange(slot_of_[id], next);
+    }
+    slot_of_[zero] = next;
+    table_.each([&](std::int32_t, std::uint32_t& id) { id = slot_of_[id]; });
+    for (Slot& slot : slots_) slot.copy = slot_of_[slot.copy]++;
+    // The counts are done with: now the slot of each copy.
+    for (std::size_t s = 0; s < stored; ++s)
+      slot_of_[slots_[s].copy] = static_cast<std::uint32_t>(s);
+    slot_of_.resize(stored);
     queue_ = Queue{};
   }
 
