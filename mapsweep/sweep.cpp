@@ -471,32 +471,21 @@ std::int32_t result_value(std::int32_t v) {
 }  // namespace
 
 bool sweep_path_available(SweepPath path) {
+  if (path == SweepPath::best || path == SweepPath::portable) return true;
+#if defined(__x86_64__)
   switch (path) {
-    case SweepPath::best:
-    case SweepPath::portable:
-      return true;
     case SweepPath::chunks16:
-#if defined(__x86_64__)
       return cpu::has_avx512();
-#else
-      return false;
-#endif
     case SweepPath::chunks8:
-#if defined(__x86_64__)
       return cpu::has_avx2();
-#else
-      return false;
-#endif
-    case SweepPath::narrow:
-#if defined(__x86_64__)
-      return cpu::has_sse41();
-#elif defined(__aarch64__)
-      return true;
-#else
-      return false;
-#endif
+    default:
+      return cpu::has_sse41();  // narrow
   }
+#elif defined(__aarch64__)
+  return path == SweepPath::narrow;
+#else
   return false;
+#endif
 }
 
 namespace {
