@@ -363,12 +363,19 @@ TEST(InputReadAgain, AFailedSeekIsReported) {
       errno = EIO;
       return -1;
     };
-    Input in(scratch_file("12 ab"));
-    std::int32_t n = 0;
-    const bool first = in.read(n);
-    in.read_again();
-    end_child(first && in.failed() && !in.read(n) && exit_status() == 1,
-              "the failed seek was not a failure");
+    std::optional<ScratchDir> dir(std::in_place);
+    const std::filesystem::path path = dir->path() / "input";
+    std::ofstream(path, std::ios::binary) << "12 ab";
+    bool passed = false;
+    {
+      Input in(open_scratch(path));
+      std::int32_t n = 0;
+      const bool first = in.read(n);
+      in.read_again();
+      passed = first && in.failed() && !in.read(n) && exit_status() == 1;
+    }
+    dir.reset();  // the child ends without destructors
+    end_child(passed, "the failed seek was not a failure");
   };
   EXPECT_EXIT(body(), testing::ExitedWithCode(0), "scratch input: " + std::string(strerror(EIO)));
 }
