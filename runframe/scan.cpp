@@ -84,6 +84,7 @@ Scan scan_of(ScanPath path) {
   return nullptr;
 }
 
+#if defined(__x86_64__)
 // The rest of a token that runs past its first 16 bytes.
 Scan long_scan() {
   static const Scan widest = [] {
@@ -94,6 +95,7 @@ Scan long_scan() {
   }();
   return widest;
 }
+#endif
 
 }  // namespace
 
