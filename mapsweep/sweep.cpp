@@ -235,34 +235,41 @@ void sweep_row(std::int64_t i, std::string_view text, std::size_t n, const Row& 
 }
 
 #if defined(__x86_64__)
-// Sixteen rows of 16 bytes (from rows[k] + offset) into 16 rows of
+// Sixteen rows of 32 bytes (from rows[k] + offset) into 32 rows of
 // sixteen bytes (byte k of row t is byte t of row k): four rounds of
-// interleaving, bytes, then pairs, fours and eights.
-void transpose16(const unsigned char* const* rows, std::size_t offset, unsigned char* to) {
-  __m128i a[16];
-  __m128i b[16];
+// interleaving, bytes, then pairs, fours and eights, each within the two
+// 16-byte halves, which hold bytes 0-15 and 16-31 of the rows.
+__attribute__((target("avx2"))) void transpose32(const unsigned char* const* rows,
+                                                 std::size_t offset, unsigned char* to) {
+  __m256i a[16];
+  __m256i b[16];
   for (std::size_t k = 0; k < 16; k += 2) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + offset));
-    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k + 1] + offset));
-    a[k] = _mm_unpacklo_epi8(x, y);  // bytes 0-7 of rows k, k + 1
-    a[k + 1] = _mm_unpackhi_epi8(x, y);
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + offset));
+    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k + 1] + offset));
+    a[k] = _mm256_unpacklo_epi8(x, y);  // bytes 0-7 (16-23) of rows k, k + 1
+    a[k + 1] = _mm256_unpackhi_epi8(x, y);
   }
   for (std::size_t q = 0; q < 16; q += 4) {  // rows q .. q + 3, bytes 4 at a time
-    b[q] = _mm_unpacklo_epi16(a[q], a[q + 2]);
-    b[q + 1] = _mm_unpackhi_epi16(a[q], a[q + 2]);
-    b[q + 2] = _mm_unpacklo_epi16(a[q + 1], a[q + 3]);
-    b[q + 3] = _mm_unpackhi_epi16(a[q + 1], a[q + 3]);
+    b[q] = _mm256_unpacklo_epi16(a[q], a[q + 2]);
+    b[q + 1] = _mm256_unpackhi_epi16(a[q], a[q + 2]);
+    b[q + 2] = _mm256_unpacklo_epi16(a[q + 1], a[q + 3]);
+    b[q + 3] = _mm256_unpackhi_epi16(a[q + 1], a[q + 3]);
   }
   for (std::size_t h = 0; h < 16; h += 8) {  // rows h .. h + 7, bytes 2 at a time
     for (std::size_t s = 0; s < 4; ++s) {
-      a[h + 2 * s] = _mm_unpacklo_epi32(b[h + s], b[h + 4 + s]);
-      a[h + 2 * s + 1] = _mm_unpackhi_epi32(b[h + s], b[h + 4 + s]);
+      a[h + 2 * s] = _mm256_unpacklo_epi32(b[h + s], b[h + 4 + s]);
+      a[h + 2 * s + 1] = _mm256_unpackhi_epi32(b[h + s], b[h + 4 + s]);
     }
   }
   for (std::size_t m = 0; m < 8; ++m) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 32 * m), _mm_unpacklo_epi64(a[m], a[8 + m]));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 32 * m + 16),
-                     _mm_unpackhi_epi64(a[m], a[8 + m]));
+    const __m256i even = _mm256_unpacklo_epi64(a[m], a[8 + m]);  // bytes 2m and 16 + 2m
+    const __m256i odd = _mm256_unpackhi_epi64(a[m], a[8 + m]);
+    auto* low = reinterpret_cast<__m128i*>(to + 32 * m);
+    auto* high = reinterpret_cast<__m128i*>(to + 256 + 32 * m);
+    _mm_storeu_si128(low, _mm256_castsi256_si128(even));
+    _mm_storeu_si128(low + 1, _mm256_castsi256_si128(odd));
+    _mm_storeu_si128(high, _mm256_extracti128_si256(even, 1));
+    _mm_storeu_si128(high + 1, _mm256_extracti128_si256(odd, 1));
   }
 }
 
@@ -282,15 +289,15 @@ using ChunkPass = void (*)(const std::int32_t* up, std::int32_t* here, const uns
 // after the pass, one lane after the other, for as long as it improves
 // the cells it reaches. The row's bytes are set out the same way first:
 // its chunks of bytes (each padded with blocked cells to a whole number
-// of 16 bytes where the row ends in it) turned into steps of 16 bytes
-// (the lanes' bytes first), 16 by 16 bytes at a time.
+// of 32 bytes where the row ends in it) turned into steps of 16 bytes
+// (the lanes' bytes first), 16 by 32 bytes at a time.
 template <std::size_t Lanes>
 class ChunkedRows {
  public:
   ChunkedRows(std::size_t n, ChunkPass pass)
       : n_(n),
         steps_((n + Lanes - 1) / Lanes),
-        stride_((steps_ + 15) / 16 * 16),
+        stride_((steps_ + 31) / 32 * 32),
         pass_(pass),
         prev_values_((steps_ + 2) * Lanes + 16, kBlocked),
         cur_values_((steps_ + 2) * Lanes + 16, kBlocked),
@@ -330,7 +337,7 @@ class ChunkedRows {
       rows[lane] = chunk;
     }
     for (std::size_t lane = Lanes; lane < 16; ++lane) rows[lane] = rows[0];  // bytes not taken
-    for (std::size_t t = 0; t < stride_; t += 16) transpose16(rows, t, cells_.data() + t * 16);
+    for (std::size_t t = 0; t < stride_; t += 32) transpose32(rows, t, cells_.data() + t * 16);
     std::int32_t* here = cur_;
     pass_(prev_, here, cells_.data(), steps_);
     // The offer carried in from the lane before, into each lane's first

@@ -7,7 +7,7 @@
 namespace cpu {
 bool has_avx2();
 // AVX-512 with byte and word operations on every register width (F, BW,
-// VL), and that with byte permutes (VBMI).
+// VL; asked only with AVX2), and that with byte permutes (VBMI).
 bool has_avx512();
 bool has_avx512_vbmi();
 bool has_avx();
