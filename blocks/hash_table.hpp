@@ -40,7 +40,7 @@ class HashTable {
   Value& find_or_add(Key key, Value value) {
     std::size_t i = probe(key);
     if (entries_[i].value == kFree) {
-      if (4 * (used_ + 1) > 3 * entries_.size()) {
+      if (full()) {
         grow();
         i = probe(key);
       }

@@ -78,8 +78,10 @@ class Decoder {
     packed_.prefetch(k);
     counting_.push(Counting{k, index, length}, [this](const Counting& c) { count(c); });
   }
-  void recount_kept() {
-    words_.each([this](const char* word, std::size_t length) { recount(word, length); });
+  // The words the first pass kept, in order: `f(data, length)` each.
+  template <typename F>
+  void each_kept(F f) const {
+    words_.each(f);
   }
 
   // Between the counts and the picking: the counts are complete,
@@ -93,10 +95,6 @@ class Decoder {
     stringaout_.reserve(counted_);
   }
 
-  // The last pass, through the kept words.
-  void pick_kept() {
-    words_.each([this](const char* word, std::size_t length) { pick(word, length); });
-  }
   // The last pass, a word at a time: the words of the first pass in their
   // order (no more than counted() of them are taken); `word` as count()
   // had it.
@@ -198,9 +196,11 @@ std::string decode_words_as(const std::vector<std::string>& sequenza, std::int64
     padded.resize(word.size() + Input::kSlack);
     decoder.count({padded.data(), word.size()});
   }
-  if (decoder.needs_recount()) decoder.recount_kept();
+  if (decoder.needs_recount()) {
+    decoder.each_kept([&](const char* w, std::size_t n) { decoder.recount(w, n); });
+  }
   decoder.finish_counts(missing);
-  decoder.pick_kept();
+  decoder.each_kept([&](const char* w, std::size_t n) { decoder.pick(w, n); });
   const BigVector<char> message = decoder.message();
   return std::string(message.begin(), message.end());
 }
@@ -231,19 +231,19 @@ BigVector<char> decode_input_as(Input& in, std::size_t first_entries) {
     decoder.count(word);
   }
   const auto counted = static_cast<std::int64_t>(decoder.counted());
-  if (decoder.needs_recount()) {
+  // Each later pass: the file read again, or the words kept.
+  const auto again = [&](auto take) {
     if (read_again) {
-      read_words_again(in, counted, [&](const char* w, std::size_t n) { decoder.recount(w, n); });
+      read_words_again(in, counted, take);
     } else {
-      decoder.recount_kept();
+      decoder.each_kept(take);
     }
+  };
+  if (decoder.needs_recount()) {
+    again([&](const char* w, std::size_t n) { decoder.recount(w, n); });
   }
   decoder.finish_counts(N > 0 ? std::int64_t{N} - counted : 0);
-  if (read_again) {
-    read_words_again(in, counted, [&](const char* w, std::size_t n) { decoder.pick(w, n); });
-  } else {
-    decoder.pick_kept();
-  }
+  again([&](const char* w, std::size_t n) { decoder.pick(w, n); });
   return decoder.message();
 }
 
