@@ -14,16 +14,6 @@ const char* scan_portable(const char* p, const char* end) {
 }
 
 #if defined(__x86_64__)
-// Bit i set when byte i of the 16 at p is whitespace: '\t' .. '\r' are the
-// five bytes from 9 (v - 9 <= 4, unsigned), and the blank.
-int space_mask16(const char* p) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i low = _mm_sub_epi8(v, _mm_set1_epi8('\t'));
-  const __m128i space = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
-                                     _mm_cmpeq_epi8(_mm_min_epu8(low, _mm_set1_epi8(4)), low));
-  return _mm_movemask_epi8(space);
-}
-
 const char* scan_sse2(const char* p, const char* end) {
   for (; end - p >= 16; p += 16) {
     if (const int mask = space_mask16(p)) return p + __builtin_ctz(static_cast<unsigned>(mask));
@@ -84,35 +74,26 @@ Scan scan_of(ScanPath path) {
   return nullptr;
 }
 
+}  // namespace
+
 #if defined(__x86_64__)
-// The rest of a token that runs past its first 16 bytes.
-Scan long_scan() {
+const char* find_space_past16(const char* p, const char* end) {
   static const Scan widest = [] {
     for (const ScanPath path : {ScanPath::avx512, ScanPath::avx2, ScanPath::sse2}) {
       if (const Scan scan = scan_of(path)) return scan;
     }
     return scan_portable;
   }();
-  return widest;
+  return widest(p, end);
 }
 #endif
-
-}  // namespace
 
 bool scan_path_available(ScanPath path) {
   return path == ScanPath::best || scan_of(path) != nullptr;
 }
 
 const char* find_space(const char* p, const char* end, ScanPath path) {
-  if (path != ScanPath::best) {
-    const Scan scan = scan_of(path);
-    return (scan != nullptr ? scan : scan_portable)(p, end);
-  }
-#if defined(__x86_64__)
-  if (end - p >= 16) {
-    if (const int mask = space_mask16(p)) return p + __builtin_ctz(static_cast<unsigned>(mask));
-    return long_scan()(p + 16, end);
-  }
-#endif
-  return scan_portable(p, end);
+  if (path == ScanPath::best) return find_space(p, end);
+  const Scan scan = scan_of(path);
+  return (scan != nullptr ? scan : scan_portable)(p, end);
 }

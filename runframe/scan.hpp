@@ -13,15 +13,12 @@
 // and 64 bytes) and fuzz/input_fuzz.cpp (every pass on any bytes).
 #pragma once
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include <array>
 #include <cstddef>
-
-// The passes, for tests: `best` the one the reader takes here; a pass the
-// processor lacks is not available (scan_path_available).
-enum class ScanPath { best, portable, sse2, avx2, avx512 };
-bool scan_path_available(ScanPath path);
-
-const char* find_space(const char* p, const char* end, ScanPath path = ScanPath::best);
 
 // Whether a byte is whitespace.
 inline constexpr std::array<bool, 256> kWhitespace = [] {
@@ -32,3 +29,37 @@ inline constexpr std::array<bool, 256> kWhitespace = [] {
 inline bool is_space(unsigned char c) {
   return kWhitespace[c];
 }
+
+#if defined(__x86_64__)
+// Bit i set when byte i of the 16 at p is whitespace: '\t' .. '\r' are the
+// five bytes from 9 (v - 9 <= 4, unsigned), and the blank.
+inline int space_mask16(const char* p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i low = _mm_sub_epi8(v, _mm_set1_epi8('\t'));
+  const __m128i space = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
+                                     _mm_cmpeq_epi8(_mm_min_epu8(low, _mm_set1_epi8(4)), low));
+  return _mm_movemask_epi8(space);
+}
+// The rest of a token that runs past its first 16 bytes, by the widest
+// pass (chosen once).
+const char* find_space_past16(const char* p, const char* end);
+#endif
+
+// The reader's search, inline as far as the first 16 bytes.
+inline const char* find_space(const char* p, const char* end) {
+#if defined(__x86_64__)
+  if (end - p >= 16) {
+    if (const int mask = space_mask16(p)) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    return find_space_past16(p + 16, end);
+  }
+#endif
+  while (p != end && !is_space(static_cast<unsigned char>(*p))) ++p;
+  return p;
+}
+
+// The passes, for tests: `best` the reader's search above; a pass the
+// processor lacks is not available (scan_path_available) and searches
+// byte by byte.
+enum class ScanPath { best, portable, sse2, avx2, avx512 };
+bool scan_path_available(ScanPath path);
+const char* find_space(const char* p, const char* end, ScanPath path);
