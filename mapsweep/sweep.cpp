@@ -235,84 +235,230 @@ void sweep_row(std::int64_t i, std::string_view text, std::size_t n, const Row& 
 }
 
 #if defined(__x86_64__)
-// Sixteen rows of 32 bytes (from rows[k] + offset) into 32 rows of
-// sixteen bytes (byte k of row t is byte t of row k): four rounds of
-// interleaving, bytes, then pairs, fours and eights, each within the two
-// 16-byte halves, which hold bytes 0-15 and 16-31 of the rows.
-__attribute__((target("avx2"))) void transpose32(const unsigned char* const* rows,
-                                                 std::size_t offset, unsigned char* to) {
-  __m256i a[16];
-  __m256i b[16];
-  for (std::size_t k = 0; k < 16; k += 2) {
-    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + offset));
-    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k + 1] + offset));
-    a[k] = _mm256_unpacklo_epi8(x, y);  // bytes 0-7 (16-23) of rows k, k + 1
-    a[k + 1] = _mm256_unpackhi_epi8(x, y);
+// The widest map the chunked rows take (see ChunkedRows): a row of 2^27
+// bytes, 1 GiB of values.
+constexpr std::size_t kMaxChunkedColumns = std::size_t{1} << 27;
+
+// GCC 12's AVX-512 intrinsics start their results from an undefined
+// register, which -Wuninitialized and -Wmaybe-uninitialized take for a
+// read of one.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// The 16-lane chunked rows (AVX-512): a step's cells are a mask, bit l
+// set where lane l's cell is open, two bytes a step; 64 steps at a time,
+// in the order the transposes below leave them: step t of a block at
+// byte 8 * (t % 16) + 2 * (t / 16).
+struct Chunks16 {
+  static constexpr std::size_t kLanes = 16;
+  static constexpr std::size_t kBlock = 64;  // steps set out at a time
+  static constexpr std::size_t kStepBytes = 2;
+
+  static std::size_t mask_at(std::size_t t) { return t / 64 * 128 + t % 16 * 8 + t % 64 / 16 * 2; }
+  static bool open(const unsigned char* cells, std::size_t t, std::size_t lane) {
+    std::uint16_t mask = 0;
+    std::memcpy(&mask, cells + mask_at(t), sizeof mask);
+    return (mask >> lane & 1) != 0;
   }
-  for (std::size_t q = 0; q < 16; q += 4) {  // rows q .. q + 3, bytes 4 at a time
-    b[q] = _mm256_unpacklo_epi16(a[q], a[q + 2]);
-    b[q + 1] = _mm256_unpackhi_epi16(a[q], a[q + 2]);
-    b[q + 2] = _mm256_unpacklo_epi16(a[q + 1], a[q + 3]);
-    b[q + 3] = _mm256_unpackhi_epi16(a[q + 1], a[q + 3]);
-  }
-  for (std::size_t h = 0; h < 16; h += 8) {  // rows h .. h + 7, bytes 2 at a time
-    for (std::size_t s = 0; s < 4; ++s) {
-      a[h + 2 * s] = _mm256_unpacklo_epi32(b[h + s], b[h + 4 + s]);
-      a[h + 2 * s + 1] = _mm256_unpackhi_epi32(b[h + s], b[h + 4 + s]);
+
+  // Steps [t, t + 64) from sixteen rows of bytes (rows[k] + t): four
+  // rounds of interleaving, bytes, then pairs, fours and eights, each
+  // within the four 16-byte quarters of a register, so that a register
+  // ends with four steps' sixteen bytes (t + 2m or t + 2m + 1, 16 apart),
+  // whose comparison with '*' gives their four masks.
+  __attribute__((target("avx512f,avx512bw"))) static void set_out(const unsigned char* const* rows,
+                                                                  std::size_t t,
+                                                                  unsigned char* cells) {
+    __m512i a[16];
+    __m512i b[16];
+    for (std::size_t k = 0; k < 16; k += 2) {
+      const __m512i x = _mm512_loadu_si512(rows[k] + t);
+      const __m512i y = _mm512_loadu_si512(rows[k + 1] + t);
+      a[k] = _mm512_unpacklo_epi8(x, y);
+      a[k + 1] = _mm512_unpackhi_epi8(x, y);
+    }
+    for (std::size_t q = 0; q < 16; q += 4) {
+      b[q] = _mm512_unpacklo_epi16(a[q], a[q + 2]);
+      b[q + 1] = _mm512_unpackhi_epi16(a[q], a[q + 2]);
+      b[q + 2] = _mm512_unpacklo_epi16(a[q + 1], a[q + 3]);
+      b[q + 3] = _mm512_unpackhi_epi16(a[q + 1], a[q + 3]);
+    }
+    for (std::size_t h = 0; h < 16; h += 8) {
+      for (std::size_t s = 0; s < 4; ++s) {
+        a[h + 2 * s] = _mm512_unpacklo_epi32(b[h + s], b[h + 4 + s]);
+        a[h + 2 * s + 1] = _mm512_unpackhi_epi32(b[h + s], b[h + 4 + s]);
+      }
+    }
+    const __m512i star = _mm512_set1_epi8('*');
+    unsigned char* block = cells + mask_at(t);
+    for (std::size_t m = 0; m < 8; ++m) {
+      const __mmask64 even = _mm512_cmpeq_epi8_mask(_mm512_unpacklo_epi64(a[m], a[8 + m]), star);
+      const __mmask64 odd = _mm512_cmpeq_epi8_mask(_mm512_unpackhi_epi64(a[m], a[8 + m]), star);
+      std::memcpy(block + 16 * m, &even, 8);
+      std::memcpy(block + 16 * m + 8, &odd, 8);
     }
   }
-  for (std::size_t m = 0; m < 8; ++m) {
-    const __m256i even = _mm256_unpacklo_epi64(a[m], a[8 + m]);  // bytes 2m and 16 + 2m
-    const __m256i odd = _mm256_unpackhi_epi64(a[m], a[8 + m]);
-    auto* low = reinterpret_cast<__m128i*>(to + 32 * m);
-    auto* high = reinterpret_cast<__m128i*>(to + 256 + 32 * m);
-    _mm_storeu_si128(low, _mm256_castsi256_si128(even));
-    _mm_storeu_si128(low + 1, _mm256_castsi256_si128(odd));
-    _mm_storeu_si128(high, _mm256_extracti128_si256(even, 1));
-    _mm_storeu_si128(high + 1, _mm256_extracti128_si256(odd, 1));
+
+  // The pass over a row's steps, in place (see ChunkedRows): for every
+  // lane, the greatest of the three cells above and the lane's own
+  // previous step, less one, in an open cell; 0 in a closed one. The 64
+  // steps of a block unrolled, so that each mask is read from a fixed
+  // place.
+  __attribute__((target("avx512f,avx512bw,avx512vl"))) static void pass(std::int32_t* row,
+                                                                        const unsigned char* cells,
+                                                                        std::size_t steps) {
+    const __m512i one = _mm512_set1_epi32(1);
+    __m512i left = _mm512_setzero_si512();
+    __m512i before = _mm512_load_si512(row);  // the row above, steps t - 1 and t
+    __m512i above = _mm512_load_si512(row + 16);
+    for (std::size_t block = 0; block < steps; block += 64) {
+      std::int32_t* values = row + block * 16;
+      const unsigned char* masks = cells + block * 2;
+#pragma GCC unroll 64
+      for (std::size_t t = 0; t < 64; ++t) {
+        if (block + t == steps) return;
+        const __m512i after = _mm512_load_si512(values + (t + 2) * 16);
+        const __m512i best = _mm512_max_epi32(_mm512_max_epi32(before, above), after);
+        __mmask16 open = 0;
+        std::memcpy(&open, masks + t % 16 * 8 + t / 16 * 2, sizeof open);
+        left = _mm512_maskz_sub_epi32(open, _mm512_max_epi32(best, left), one);
+        _mm512_store_si512(values + (t + 1) * 16, left);
+        before = above;
+        above = after;
+      }
+    }
   }
-}
+};
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
-// The pass over one row's steps (see ChunkedRows): `up` and `here` point
-// at the step before the first, `cells` at the first step's bytes.
-using ChunkPass = void (*)(const std::int32_t* up, std::int32_t* here, const unsigned char* cells,
-                           std::size_t steps);
+// The 8-lane chunked rows (AVX2): a step's cells are its sixteen bytes,
+// the lanes' bytes first.
+struct Chunks8 {
+  static constexpr std::size_t kLanes = 8;
+  static constexpr std::size_t kBlock = 32;
+  static constexpr std::size_t kStepBytes = 16;
 
-// The rows from row 2 on with their columns in `Lanes` chunks of `steps`
+  static bool open(const unsigned char* cells, std::size_t t, std::size_t lane) {
+    return cells[t * 16 + lane] == '*';
+  }
+
+  // Steps [t, t + 32) from sixteen rows of bytes (rows[k] + t; rows 8 to
+  // 15 never read): four rounds of interleaving, bytes, then pairs, fours
+  // and eights, each within the two 16-byte halves, which hold bytes 0-15
+  // and 16-31 of the rows.
+  __attribute__((target("avx2"))) static void set_out(const unsigned char* const* rows,
+                                                      std::size_t t, unsigned char* cells) {
+    __m256i a[16];
+    __m256i b[16];
+    for (std::size_t k = 0; k < 16; k += 2) {
+      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + t));
+      const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k + 1] + t));
+      a[k] = _mm256_unpacklo_epi8(x, y);  // bytes 0-7 (16-23) of rows k, k + 1
+      a[k + 1] = _mm256_unpackhi_epi8(x, y);
+    }
+    for (std::size_t q = 0; q < 16; q += 4) {  // rows q .. q + 3, bytes 4 at a time
+      b[q] = _mm256_unpacklo_epi16(a[q], a[q + 2]);
+      b[q + 1] = _mm256_unpackhi_epi16(a[q], a[q + 2]);
+      b[q + 2] = _mm256_unpacklo_epi16(a[q + 1], a[q + 3]);
+      b[q + 3] = _mm256_unpackhi_epi16(a[q + 1], a[q + 3]);
+    }
+    for (std::size_t h = 0; h < 16; h += 8) {  // rows h .. h + 7, bytes 2 at a time
+      for (std::size_t s = 0; s < 4; ++s) {
+        a[h + 2 * s] = _mm256_unpacklo_epi32(b[h + s], b[h + 4 + s]);
+        a[h + 2 * s + 1] = _mm256_unpackhi_epi32(b[h + s], b[h + 4 + s]);
+      }
+    }
+    unsigned char* to = cells + t * 16;
+    for (std::size_t m = 0; m < 8; ++m) {
+      const __m256i even = _mm256_unpacklo_epi64(a[m], a[8 + m]);  // steps 2m and 16 + 2m
+      const __m256i odd = _mm256_unpackhi_epi64(a[m], a[8 + m]);
+      auto* low = reinterpret_cast<__m128i*>(to + 32 * m);
+      auto* high = reinterpret_cast<__m128i*>(to + 256 + 32 * m);
+      _mm_storeu_si128(low, _mm256_castsi256_si128(even));
+      _mm_storeu_si128(low + 1, _mm256_castsi256_si128(odd));
+      _mm_storeu_si128(high, _mm256_extracti128_si256(even, 1));
+      _mm_storeu_si128(high + 1, _mm256_extracti128_si256(odd, 1));
+    }
+  }
+
+  // The pass of Chunks16, eight lanes a step.
+  __attribute__((target("avx2"))) static void pass(std::int32_t* row, const unsigned char* cells,
+                                                   std::size_t steps) {
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i star = _mm256_set1_epi32('*');
+    auto* values = reinterpret_cast<__m256i*>(row);
+    __m256i left = _mm256_setzero_si256();
+    __m256i before = _mm256_load_si256(values);  // the row above, steps t - 1 and t
+    __m256i above = _mm256_load_si256(values + 1);
+    for (std::size_t t = 0; t < steps; ++t) {
+      const __m256i after = _mm256_load_si256(values + t + 2);
+      const __m256i best = _mm256_max_epi32(_mm256_max_epi32(before, above), after);
+      const __m256i open = _mm256_cmpeq_epi32(
+          _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cells + t * 16))),
+          star);
+      left = _mm256_and_si256(open, _mm256_sub_epi32(_mm256_max_epi32(best, left), one));
+      _mm256_store_si256(values + t + 1, left);
+      before = above;
+      above = after;
+    }
+  }
+};
+
+// The rows from row 2 on with their columns in `kLanes` chunks of `steps`
 // columns, one a lane: column c (from 1) is step (c - 1) % steps of lane
 // (c - 1) / steps, and a row holds step t's values together, at
-// (t + 1) * Lanes, with a step before and one after that repeat the
+// (t + 1) * kLanes, with a step before and one after that repeat the
 // neighbouring lanes' edge columns (the border's blocked value at either
 // end). A lane then takes the offer from its left from its own previous
-// step, so the pass runs `Lanes` columns at once with no move between
+// step, so the pass runs kLanes columns at once with no move between
 // lanes; the offer carried across into each lane's first column is added
 // after the pass, one lane after the other, for as long as it improves
-// the cells it reaches. The row's bytes are set out the same way first:
-// its chunks of bytes (each padded with blocked cells to a whole number
-// of 32 bytes where the row ends in it) turned into steps of 16 bytes
-// (the lanes' bytes first), 16 by 32 bytes at a time.
-template <std::size_t Lanes>
+// the cells it reaches. One row of values is kept: the pass reads a step
+// of the row above just before it writes the step before it. The row's
+// bytes are set out the same way first: its chunks of bytes (each padded
+// with blocked cells to a whole number of blocks where the row ends in
+// it) turned into steps, a block of steps at a time, as `Chunks` (Chunks16
+// or Chunks8) holds them.
+//
+// A cell holds kBlocked less its value, so that a blocked cell holds 0
+// and the pass's blend with blocked is a subtraction that zeroes the
+// closed lanes; the smallest offer is the greatest number held. Nor are
+// the values held at most kUnreached: min(kUnreached, v) of every value
+// made is what the capped pass makes (the cap commutes with a minimum and
+// +1), so it is taken where a row is handed back. A value so made is at
+// most 3N + kUnreached (a path of forward steps has at most N - 1 steps
+// down, and as many to the right again as it took down-left) or, where it
+// comes from blocked cells alone, above kBlocked and at most kBlocked + N;
+// for N below kMaxChunkedColumns every number held fits and none but a
+// blocked cell's is 0.
+template <class Chunks>
 class ChunkedRows {
  public:
-  ChunkedRows(std::size_t n, ChunkPass pass)
+  static constexpr std::size_t kLanes = Chunks::kLanes;
+
+  explicit ChunkedRows(std::size_t n)
       : n_(n),
-        steps_((n + Lanes - 1) / Lanes),
-        stride_((steps_ + 31) / 32 * 32),
-        pass_(pass),
-        prev_values_((steps_ + 2) * Lanes + 16, kBlocked),
-        cur_values_((steps_ + 2) * Lanes + 16, kBlocked),
-        prev_(aligned(prev_values_)),
-        cur_(aligned(cur_values_)),
-        chunks_(Lanes * stride_),
-        cells_(stride_ * 16) {}
+        steps_((n + kLanes - 1) / kLanes),
+        stride_((steps_ + Chunks::kBlock - 1) / Chunks::kBlock * Chunks::kBlock),
+        values_((steps_ + 2) * kLanes + 16, kHeldBlocked),
+        row_(aligned(values_)),
+        chunks_(kLanes * stride_),
+        cells_(stride_ * Chunks::kStepBytes) {}
   ChunkedRows(const ChunkedRows&) = delete;
   ChunkedRows& operator=(const ChunkedRows&) = delete;
 
   // Takes row 1, which the row pass made.
   void start(const Row& row) {
-    for (std::size_t c = 1; c <= n_; ++c) at(prev_, c) = c <= row.width ? row.value[c] : kBlocked;
+    for (std::size_t c = 1; c <= n_; ++c) {
+      at(c) = c <= row.width ? held(row.value[c]) : kHeldBlocked;
+    }
     width_ = row.width;
-    edges(prev_);
+    edges();
   }
 
   // The next row from its bytes `text` (a word).
@@ -324,7 +470,7 @@ class ChunkedRows {
     // starts past it, is copied and padded with blocked cells.
     const unsigned char* rows[16];
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    for (std::size_t lane = 0; lane < Lanes; ++lane) {
+    for (std::size_t lane = 0; lane < kLanes; ++lane) {
       const std::size_t first = lane * steps_;
       if (first + steps_ <= width && first + stride_ <= text.size() + Input::kSlack) {
         rows[lane] = bytes + first;
@@ -336,132 +482,79 @@ class ChunkedRows {
       std::memset(chunk + held, '.', stride_ - held);
       rows[lane] = chunk;
     }
-    for (std::size_t lane = Lanes; lane < 16; ++lane) rows[lane] = rows[0];  // bytes not taken
-    for (std::size_t t = 0; t < stride_; t += 32) transpose32(rows, t, cells_.data() + t * 16);
-    std::int32_t* here = cur_;
-    pass_(prev_, here, cells_.data(), steps_);
+    for (std::size_t lane = kLanes; lane < 16; ++lane) rows[lane] = rows[0];  // bytes not taken
+    for (std::size_t t = 0; t < stride_; t += Chunks::kBlock) {
+      Chunks::set_out(rows, t, cells_.data());
+    }
+    Chunks::pass(row_, cells_.data(), steps_);
     // The offer carried in from the lane before, into each lane's first
     // columns: it improves a run of open cells from the first, if any.
-    for (std::size_t lane = 1; lane < Lanes; ++lane) {
-      std::int32_t carried = here[steps_ * Lanes + lane - 1];
+    for (std::size_t lane = 1; lane < kLanes; ++lane) {
+      std::int32_t carried = row_[steps_ * kLanes + lane - 1];
       for (std::size_t t = 0; t < steps_; ++t) {
-        std::int32_t& cell = here[(t + 1) * Lanes + lane];
-        if (cells_[t * 16 + lane] != '*' || carried + 1 >= cell) break;
-        cell = ++carried;
+        std::int32_t& cell = row_[(t + 1) * kLanes + lane];
+        if (!Chunks::open(cells_.data(), t, lane) || carried - 1 <= cell) break;
+        cell = --carried;
       }
     }
-    edges(cur_);
-    std::swap(prev_, cur_);
+    edges();
     width_ = width;
   }
 
   // The last row swept, as the row pass holds it.
   void finish(Row& row) const {
     row.value.assign(n_ + 2, kBlocked);
-    for (std::size_t c = 1; c <= n_; ++c) row.value[c] = at(prev_, c);
+    for (std::size_t c = 1; c <= n_; ++c) {
+      const std::int32_t v = at(c);
+      row.value[c] = v == kHeldBlocked ? kBlocked : std::min(kUnreached, kBlocked - v);
+    }
     row.width = width_;
   }
 
  private:
-  // Each row's steps start on a 64-byte line, so that no load or store of
+  static constexpr std::int32_t kHeldBlocked = 0;
+  static std::int32_t held(std::int32_t value) { return kBlocked - value; }
+
+  // The row's steps start on a 64-byte line, so that no load or store of
   // a step's values is split between two lines.
   static std::int32_t* aligned(std::vector<std::int32_t>& values) {
     const auto misaligned = reinterpret_cast<std::uintptr_t>(values.data()) % 64;
     return values.data() + (misaligned == 0 ? 0 : (64 - misaligned) / sizeof(std::int32_t));
   }
-  std::int32_t& at(std::int32_t* values, std::size_t column) const {
+  std::int32_t& at(std::size_t column) const {
     const std::size_t t = (column - 1) % steps_;
     const std::size_t lane = (column - 1) / steps_;
-    return values[(t + 1) * Lanes + lane];
+    return row_[(t + 1) * kLanes + lane];
   }
   // The steps before and after: each lane's neighbours' edge columns.
-  void edges(std::int32_t* v) const {
-    const std::size_t after = (steps_ + 1) * Lanes;
-    v[0] = kBlocked;
-    for (std::size_t lane = 1; lane < Lanes; ++lane) v[lane] = v[steps_ * Lanes + lane - 1];
-    for (std::size_t lane = 0; lane + 1 < Lanes; ++lane) v[after + lane] = v[Lanes + lane + 1];
-    v[after + Lanes - 1] = kBlocked;
+  void edges() const {
+    std::int32_t* v = row_;
+    const std::size_t after = (steps_ + 1) * kLanes;
+    v[0] = kHeldBlocked;
+    for (std::size_t lane = 1; lane < kLanes; ++lane) v[lane] = v[steps_ * kLanes + lane - 1];
+    for (std::size_t lane = 0; lane + 1 < kLanes; ++lane) v[after + lane] = v[kLanes + lane + 1];
+    v[after + kLanes - 1] = kHeldBlocked;
   }
 
   std::size_t n_;
   std::size_t steps_;   // columns a lane
   std::size_t stride_;  // a chunk's bytes, padded
-  ChunkPass pass_;
   std::size_t width_ = 0;
-  std::vector<std::int32_t> prev_values_;  // a line more than the steps
-  std::vector<std::int32_t> cur_values_;
-  std::int32_t* prev_;  // the steps, in their vectors
-  std::int32_t* cur_;
+  std::vector<std::int32_t> values_;   // a line more than the steps
+  std::int32_t* row_;                  // the steps, in values_
   std::vector<unsigned char> chunks_;  // lane by lane
-  std::vector<unsigned char> cells_;   // step by step, 16 bytes a step
+  std::vector<unsigned char> cells_;   // step by step, as Chunks holds them
 };
 
-// The passes over the steps: for every lane, the offer from the three
-// cells above, then from the lane's own previous step.
-// min(kUnreached, above + 1, left + 1) is min(kUnreached - 1, above,
-// left) + 1: one addition, after the offer from the left. (GCC 12's
-// AVX-512 intrinsics start their results from an undefined register,
-// which -Wuninitialized and -Wmaybe-uninitialized take for a read of one.)
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-__attribute__((target("avx512f,avx512bw,avx512vl"))) void sweep_chunks_avx512(
-    const std::int32_t* up, std::int32_t* here, const unsigned char* cells, std::size_t steps) {
-  const __m512i below_unreached = _mm512_set1_epi32(kUnreached - 1);
-  const __m512i blocked = _mm512_set1_epi32(kBlocked);
-  const __m512i one = _mm512_set1_epi32(1);
-  const __m128i star = _mm_set1_epi8('*');
-  __m512i left = blocked;
-  for (std::size_t t = 0; t < steps; ++t) {
-    const std::int32_t* above = up + (t + 1) * 16;
-    const __m512i best = _mm512_min_epi32(
-        below_unreached,
-        _mm512_min_epi32(_mm512_min_epi32(_mm512_load_si512(above - 16), _mm512_load_si512(above)),
-                         _mm512_load_si512(above + 16)));
-    const __mmask16 open = _mm_cmpeq_epi8_mask(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + t * 16)), star);
-    left =
-        _mm512_mask_blend_epi32(open, blocked, _mm512_add_epi32(_mm512_min_epi32(best, left), one));
-    _mm512_store_si512(here + (t + 1) * 16, left);
-  }
-}
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-
-__attribute__((target("avx2"))) void sweep_chunks_avx2(const std::int32_t* up, std::int32_t* here,
-                                                       const unsigned char* cells,
-                                                       std::size_t steps) {
-  const __m256i below_unreached = _mm256_set1_epi32(kUnreached - 1);
-  const __m256i blocked = _mm256_set1_epi32(kBlocked);
-  const __m256i one = _mm256_set1_epi32(1);
-  const __m256i star = _mm256_set1_epi32('*');
-  __m256i left = blocked;
-  for (std::size_t t = 0; t < steps; ++t) {
-    const auto* above = reinterpret_cast<const __m256i*>(up + (t + 1) * 8);
-    const __m256i best = _mm256_min_epi32(
-        below_unreached,
-        _mm256_min_epi32(_mm256_min_epi32(_mm256_load_si256(above - 1), _mm256_load_si256(above)),
-                         _mm256_load_si256(above + 1)));
-    const __m256i open = _mm256_cmpeq_epi32(
-        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cells + t * 16))),
-        star);
-    left = _mm256_blendv_epi8(blocked, _mm256_add_epi32(_mm256_min_epi32(best, left), one), open);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(here + (t + 1) * 8), left);
-  }
-}
-
 // The rows from row i (2) on through the chunked rows, if row 1 was full
-// (as every map's is: its size follows what the file holds); `prev` is
-// then the last row swept, and i the first row that could not be read
-// (or N + 1). False, and nothing read, otherwise.
-template <std::size_t Lanes>
-bool sweep_chunked(Input& in, std::int64_t& i, std::int64_t N, std::size_t n, Row& prev,
-                   ChunkPass pass) {
-  if (prev.width != n) return false;
-  ChunkedRows<Lanes> rows(n, pass);
+// (as every map's is: its size follows what the file holds) and N is
+// below kMaxChunkedColumns; `prev` is then the last row swept, and i the
+// first row that could not be read (or N + 1). False, and nothing read,
+// otherwise.
+template <class Chunks>
+bool sweep_chunked(Input& in, std::int64_t& i, std::int64_t N, std::size_t n, Row& prev) {
+  if (prev.width != n || n >= kMaxChunkedColumns) return false;
+  ChunkedRows<Chunks> rows(n);
   rows.start(prev);
   std::string_view row;
   for (; i <= N && in.read_word(row); ++i) rows.sweep(row);
@@ -520,9 +613,9 @@ std::optional<std::int32_t> sweep_map(Input& in, SweepPath path) {
   for (std::int64_t i = 1; i <= N; ++i) {
 #if defined(__x86_64__)
     if (i == 2 && ((path == SweepPath::chunks16 && cpu::has_avx512() &&
-                    sweep_chunked<16>(in, i, N, n, prev, sweep_chunks_avx512)) ||
+                    sweep_chunked<Chunks16>(in, i, N, n, prev)) ||
                    (path == SweepPath::chunks8 && cpu::has_avx2() &&
-                    sweep_chunked<8>(in, i, N, n, prev, sweep_chunks_avx2)))) {
+                    sweep_chunked<Chunks8>(in, i, N, n, prev)))) {
       if (i > N) break;
     }
 #endif

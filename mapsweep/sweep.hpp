@@ -30,7 +30,8 @@
 // which offers count is looked up by the pattern of open cells among the
 // lanes. Other processors have the portable pass alone.
 // Cost: O(bytes read) time; memory two rows of the longest row read (the
-// chunked passes: two rows of N values and two of N bytes).
+// chunked passes: one row of N values, a copy of the row's last chunks
+// and the row's cells set out, N or N / 8 bytes).
 // Checked by tests/mapsweep_test.cpp against the literal full-table pass
 // on every map up to 4x4 and on random maps with short and missing rows,
 // every pass; fuzz/sweep_fuzz.cpp feeds every pass and the literal one
