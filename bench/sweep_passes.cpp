@@ -19,15 +19,13 @@ int main(int argc, char** argv) {
   const struct {
     SweepPath path;
     const char* name;
-  } passes[] = {{SweepPath::portable, "portable"},
-                {SweepPath::chunks16, "chunks16"},
-                {SweepPath::chunks8, "chunks8"},
-                {SweepPath::narrow, "narrow"},
-                {SweepPath::best, "best"}};
-  double best[5] = {1e9, 1e9, 1e9, 1e9, 1e9};
-  std::optional<std::int32_t> corner[5];
+  } passes[] = {{SweepPath::portable, "portable"}, {SweepPath::chunks32, "chunks32"},
+                {SweepPath::chunks16, "chunks16"}, {SweepPath::chunks8, "chunks8"},
+                {SweepPath::narrow, "narrow"},     {SweepPath::best, "best"}};
+  double best[6] = {1e9, 1e9, 1e9, 1e9, 1e9, 1e9};
+  std::optional<std::int32_t> corner[6];
   for (int round = 0; round < rounds; ++round) {
-    for (int p = 0; p < 5; ++p) {
+    for (int p = 0; p < 6; ++p) {
       if (!sweep_path_available(passes[p].path)) continue;
       const auto start = std::chrono::steady_clock::now();
       Input in(argv[1]);
@@ -36,7 +34,7 @@ int main(int argc, char** argv) {
       if (took.count() < best[p]) best[p] = took.count();
     }
   }
-  for (int p = 0; p < 5; ++p) {
+  for (int p = 0; p < 6; ++p) {
     if (!sweep_path_available(passes[p].path)) {
       std::printf("%-9s not on this processor\n", passes[p].name);
       continue;

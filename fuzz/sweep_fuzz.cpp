@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::istringstream ref(text);
   const auto expected = literal_sweep(ref);
   for (const auto& [path, what] : {std::pair{SweepPath::portable, "portable row pass"},
+                                   std::pair{SweepPath::chunks32, "32-lane chunked row pass"},
                                    std::pair{SweepPath::chunks16, "16-lane chunked row pass"},
                                    std::pair{SweepPath::chunks8, "8-lane chunked row pass"},
                                    std::pair{SweepPath::narrow, "narrow row pass"}}) {

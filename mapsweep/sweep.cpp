@@ -235,9 +235,9 @@ void sweep_row(std::int64_t i, std::string_view text, std::size_t n, const Row& 
 }
 
 #if defined(__x86_64__)
-// The widest map the chunked rows take (see ChunkedRows): a row of 2^27
-// bytes, 1 GiB of values.
-constexpr std::size_t kMaxChunkedColumns = std::size_t{1} << 27;
+// The widest map the 32-bit chunked rows take (see ChunkedRows): a row of
+// 2^27 bytes, 1 GiB of values.
+constexpr std::size_t kMaxChunkedColumns = (std::size_t{1} << 27) - 1;
 
 // GCC 12's AVX-512 intrinsics start their results from an undefined
 // register, which -Wuninitialized and -Wmaybe-uninitialized take for a
@@ -248,13 +248,113 @@ constexpr std::size_t kMaxChunkedColumns = std::size_t{1} << 27;
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
-// The 16-lane chunked rows (AVX-512): a step's cells are a mask, bit l
-// set where lane l's cell is open, two bytes a step; 64 steps at a time,
-// in the order the transposes below leave them: step t of a block at
-// byte 8 * (t % 16) + 2 * (t / 16).
-struct Chunks16 {
-  static constexpr std::size_t kLanes = 16;
+// Steps [t, t + 64) of sixteen rows of bytes (rows[k] + t), four rounds of
+// interleaving (bytes, then pairs, fours and eights, each within the four
+// 16-byte quarters of a register): even[m] ends with the sixteen rows'
+// bytes of steps t + 2m, t + 16 + 2m, t + 32 + 2m and t + 48 + 2m, one a
+// quarter, odd[m] those of the steps after them.
+__attribute__((target("avx512f,avx512bw"))) void interleave16(const unsigned char* const* rows,
+                                                              std::size_t t, __m512i* even,
+                                                              __m512i* odd) {
+  __m512i a[16];
+  __m512i b[16];
+  for (std::size_t k = 0; k < 16; k += 2) {
+    const __m512i x = _mm512_loadu_si512(rows[k] + t);
+    const __m512i y = _mm512_loadu_si512(rows[k + 1] + t);
+    a[k] = _mm512_unpacklo_epi8(x, y);
+    a[k + 1] = _mm512_unpackhi_epi8(x, y);
+  }
+  for (std::size_t q = 0; q < 16; q += 4) {
+    b[q] = _mm512_unpacklo_epi16(a[q], a[q + 2]);
+    b[q + 1] = _mm512_unpackhi_epi16(a[q], a[q + 2]);
+    b[q + 2] = _mm512_unpacklo_epi16(a[q + 1], a[q + 3]);
+    b[q + 3] = _mm512_unpackhi_epi16(a[q + 1], a[q + 3]);
+  }
+  for (std::size_t h = 0; h < 16; h += 8) {
+    for (std::size_t s = 0; s < 4; ++s) {
+      a[h + 2 * s] = _mm512_unpacklo_epi32(b[h + s], b[h + 4 + s]);
+      a[h + 2 * s + 1] = _mm512_unpackhi_epi32(b[h + s], b[h + 4 + s]);
+    }
+  }
+  for (std::size_t m = 0; m < 8; ++m) {
+    even[m] = _mm512_unpacklo_epi64(a[m], a[8 + m]);
+    odd[m] = _mm512_unpackhi_epi64(a[m], a[8 + m]);
+  }
+}
+
+// The 32-lane chunked rows (AVX-512 BW), for maps of at most kMaxColumns
+// columns: 16-bit numbers, 32 a register (see ChunkedRows for what they
+// hold: kTop less a cell's value, so that the values of at most 3N - 2
+// that a map of N columns can reach stay above 0; numbers below the
+// unreached ones go no lower than -32768, the subtraction saturates). A
+// step's cells are a mask, bit l set where lane l's cell is open, four
+// bytes a step; 64 steps at a time, in the order set_out leaves them:
+// step t of a block at byte 16 * (t % 16) + 4 * (t / 16).
+struct Chunks32 {
+  using Held = std::int16_t;
+  static constexpr Held kTop = 32767;
+  static constexpr std::size_t kMaxColumns = 10922;  // 3N - 2 < kTop
+  static constexpr std::size_t kLanes = 32;
+  static constexpr std::size_t kRows = 32;   // rows of bytes set_out reads
   static constexpr std::size_t kBlock = 64;  // steps set out at a time
+  static constexpr std::size_t kStepBytes = 4;
+
+  static std::size_t mask_at(std::size_t t) { return t / 64 * 256 + t % 16 * 16 + t % 64 / 16 * 4; }
+  static bool open(const unsigned char* cells, std::size_t t, std::size_t lane) {
+    std::uint32_t mask = 0;
+    std::memcpy(&mask, cells + mask_at(t), sizeof mask);
+    return (mask >> lane & 1) != 0;
+  }
+
+  // Steps [t, t + 64) of the 32 rows of bytes: each half of them
+  // interleaved, then the quarters of a step's two halves put side by
+  // side, so that one comparison with '*' gives two steps' masks.
+  __attribute__((target("avx512f,avx512bw"))) static void set_out(const unsigned char* const* rows,
+                                                                  std::size_t t,
+                                                                  unsigned char* cells) {
+    __m512i even[2][8];
+    __m512i odd[2][8];
+    interleave16(rows, t, even[0], odd[0]);
+    interleave16(rows + 16, t, even[1], odd[1]);
+    const __m512i star = _mm512_set1_epi8('*');
+    const __m512i first = _mm512_set_epi64(11, 10, 3, 2, 9, 8, 1, 0);     // steps j, 16 + j
+    const __m512i second = _mm512_set_epi64(15, 14, 7, 6, 13, 12, 5, 4);  // 32 + j, 48 + j
+    unsigned char* block = cells + mask_at(t);
+    for (std::size_t j = 0; j < 16; ++j) {
+      const __m512i low = j % 2 == 0 ? even[0][j / 2] : odd[0][j / 2];
+      const __m512i high = j % 2 == 0 ? even[1][j / 2] : odd[1][j / 2];
+      const __mmask64 x = _mm512_cmpeq_epi8_mask(_mm512_permutex2var_epi64(low, first, high), star);
+      const __mmask64 y =
+          _mm512_cmpeq_epi8_mask(_mm512_permutex2var_epi64(low, second, high), star);
+      std::memcpy(block + 16 * j, &x, 8);
+      std::memcpy(block + 16 * j + 8, &y, 8);
+    }
+  }
+
+  [[gnu::always_inline]] __attribute__((target("avx512f,avx512bw"))) static inline __m512i greatest(
+      __m512i a, __m512i b) {
+    return _mm512_max_epi16(a, b);
+  }
+  // An open lane's number less one, a closed lane's 0.
+  [[gnu::always_inline]] __attribute__((target("avx512f,avx512bw"))) static inline __m512i less_one(
+      const unsigned char* mask, __m512i v) {
+    __mmask32 open = 0;
+    std::memcpy(&open, mask, sizeof open);
+    return _mm512_maskz_subs_epi16(open, v, _mm512_set1_epi16(1));
+  }
+  static void pass(Held* row, const unsigned char* cells, std::size_t steps);
+};
+
+// The 16-lane chunked rows (AVX-512), for the other maps: 32-bit numbers,
+// kBlocked less a cell's value. A step's mask takes two bytes; step t of
+// a block of 64 at byte 8 * (t % 16) + 2 * (t / 16).
+struct Chunks16 {
+  using Held = std::int32_t;
+  static constexpr Held kTop = kBlocked;
+  static constexpr std::size_t kMaxColumns = kMaxChunkedColumns;
+  static constexpr std::size_t kLanes = 16;
+  static constexpr std::size_t kRows = 16;
+  static constexpr std::size_t kBlock = 64;
   static constexpr std::size_t kStepBytes = 2;
 
   static std::size_t mask_at(std::size_t t) { return t / 64 * 128 + t % 16 * 8 + t % 64 / 16 * 2; }
@@ -264,74 +364,82 @@ struct Chunks16 {
     return (mask >> lane & 1) != 0;
   }
 
-  // Steps [t, t + 64) from sixteen rows of bytes (rows[k] + t): four
-  // rounds of interleaving, bytes, then pairs, fours and eights, each
-  // within the four 16-byte quarters of a register, so that a register
-  // ends with four steps' sixteen bytes (t + 2m or t + 2m + 1, 16 apart),
-  // whose comparison with '*' gives their four masks.
+  // Steps [t, t + 64): a register of interleaved steps compared with '*'
+  // gives its four steps' masks.
   __attribute__((target("avx512f,avx512bw"))) static void set_out(const unsigned char* const* rows,
                                                                   std::size_t t,
                                                                   unsigned char* cells) {
-    __m512i a[16];
-    __m512i b[16];
-    for (std::size_t k = 0; k < 16; k += 2) {
-      const __m512i x = _mm512_loadu_si512(rows[k] + t);
-      const __m512i y = _mm512_loadu_si512(rows[k + 1] + t);
-      a[k] = _mm512_unpacklo_epi8(x, y);
-      a[k + 1] = _mm512_unpackhi_epi8(x, y);
-    }
-    for (std::size_t q = 0; q < 16; q += 4) {
-      b[q] = _mm512_unpacklo_epi16(a[q], a[q + 2]);
-      b[q + 1] = _mm512_unpackhi_epi16(a[q], a[q + 2]);
-      b[q + 2] = _mm512_unpacklo_epi16(a[q + 1], a[q + 3]);
-      b[q + 3] = _mm512_unpackhi_epi16(a[q + 1], a[q + 3]);
-    }
-    for (std::size_t h = 0; h < 16; h += 8) {
-      for (std::size_t s = 0; s < 4; ++s) {
-        a[h + 2 * s] = _mm512_unpacklo_epi32(b[h + s], b[h + 4 + s]);
-        a[h + 2 * s + 1] = _mm512_unpackhi_epi32(b[h + s], b[h + 4 + s]);
-      }
-    }
+    __m512i even[8];
+    __m512i odd[8];
+    interleave16(rows, t, even, odd);
     const __m512i star = _mm512_set1_epi8('*');
     unsigned char* block = cells + mask_at(t);
     for (std::size_t m = 0; m < 8; ++m) {
-      const __mmask64 even = _mm512_cmpeq_epi8_mask(_mm512_unpacklo_epi64(a[m], a[8 + m]), star);
-      const __mmask64 odd = _mm512_cmpeq_epi8_mask(_mm512_unpackhi_epi64(a[m], a[8 + m]), star);
-      std::memcpy(block + 16 * m, &even, 8);
-      std::memcpy(block + 16 * m + 8, &odd, 8);
+      const __mmask64 x = _mm512_cmpeq_epi8_mask(even[m], star);
+      const __mmask64 y = _mm512_cmpeq_epi8_mask(odd[m], star);
+      std::memcpy(block + 16 * m, &x, 8);
+      std::memcpy(block + 16 * m + 8, &y, 8);
     }
   }
 
-  // The pass over a row's steps, in place (see ChunkedRows): for every
-  // lane, the greatest of the three cells above and the lane's own
-  // previous step, less one, in an open cell; 0 in a closed one. The 64
-  // steps of a block unrolled, so that each mask is read from a fixed
-  // place.
-  __attribute__((target("avx512f,avx512bw,avx512vl"))) static void pass(std::int32_t* row,
-                                                                        const unsigned char* cells,
-                                                                        std::size_t steps) {
-    const __m512i one = _mm512_set1_epi32(1);
-    __m512i left = _mm512_setzero_si512();
-    __m512i before = _mm512_load_si512(row);  // the row above, steps t - 1 and t
-    __m512i above = _mm512_load_si512(row + 16);
-    for (std::size_t block = 0; block < steps; block += 64) {
-      std::int32_t* values = row + block * 16;
-      const unsigned char* masks = cells + block * 2;
+  [[gnu::always_inline]] __attribute__((target("avx512f"))) static inline __m512i greatest(
+      __m512i a, __m512i b) {
+    return _mm512_max_epi32(a, b);
+  }
+  [[gnu::always_inline]] __attribute__((target("avx512f"))) static inline __m512i less_one(
+      const unsigned char* mask, __m512i v) {
+    __mmask16 open = 0;
+    std::memcpy(&open, mask, sizeof open);
+    return _mm512_maskz_sub_epi32(open, v, _mm512_set1_epi32(1));
+  }
+  static void pass(Held* row, const unsigned char* cells, std::size_t steps);
+};
+
+// The pass over a row's steps, in place (see ChunkedRows), `Chunks` one of
+// the two above: for every lane, the greatest of the three cells above
+// and the lane's own previous step, less one, in an open cell; 0 in a
+// closed one. Whole blocks of 64 steps unrolled, so that each mask is
+// read from a fixed place; then the steps left one at a time.
+template <class Chunks>
+[[gnu::always_inline]] __attribute__((target("avx512f,avx512bw"))) inline void step_avx512(
+    typename Chunks::Held* values, const unsigned char* mask, __m512i& before, __m512i& above,
+    __m512i& left) {
+  const __m512i after = _mm512_load_si512(values + 2 * Chunks::kLanes);  // values: the step before
+  left = Chunks::less_one(
+      mask, Chunks::greatest(Chunks::greatest(Chunks::greatest(before, above), after), left));
+  _mm512_store_si512(values + Chunks::kLanes, left);
+  before = above;
+  above = after;
+}
+
+template <class Chunks>
+__attribute__((target("avx512f,avx512bw"))) void sweep_steps_avx512(typename Chunks::Held* row,
+                                                                    const unsigned char* cells,
+                                                                    std::size_t steps) {
+  constexpr std::size_t kLanes = Chunks::kLanes;
+  __m512i left = _mm512_setzero_si512();
+  __m512i before = _mm512_load_si512(row);  // the row above, steps t - 1 and t
+  __m512i above = _mm512_load_si512(row + kLanes);
+  std::size_t block = 0;
+  for (; block + 64 <= steps; block += 64) {
+    typename Chunks::Held* values = row + block * kLanes;
+    const unsigned char* masks = cells + Chunks::mask_at(block);
 #pragma GCC unroll 64
-      for (std::size_t t = 0; t < 64; ++t) {
-        if (block + t == steps) return;
-        const __m512i after = _mm512_load_si512(values + (t + 2) * 16);
-        const __m512i best = _mm512_max_epi32(_mm512_max_epi32(before, above), after);
-        __mmask16 open = 0;
-        std::memcpy(&open, masks + t % 16 * 8 + t / 16 * 2, sizeof open);
-        left = _mm512_maskz_sub_epi32(open, _mm512_max_epi32(best, left), one);
-        _mm512_store_si512(values + (t + 1) * 16, left);
-        before = above;
-        above = after;
-      }
+    for (std::size_t t = 0; t < 64; ++t) {
+      step_avx512<Chunks>(values + t * kLanes, masks + Chunks::mask_at(t), before, above, left);
     }
   }
-};
+  for (std::size_t t = block; t < steps; ++t) {
+    step_avx512<Chunks>(row + t * kLanes, cells + Chunks::mask_at(t), before, above, left);
+  }
+}
+
+void Chunks32::pass(Held* row, const unsigned char* cells, std::size_t steps) {
+  sweep_steps_avx512<Chunks32>(row, cells, steps);
+}
+void Chunks16::pass(Held* row, const unsigned char* cells, std::size_t steps) {
+  sweep_steps_avx512<Chunks16>(row, cells, steps);
+}
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
@@ -339,7 +447,11 @@ struct Chunks16 {
 // The 8-lane chunked rows (AVX2): a step's cells are its sixteen bytes,
 // the lanes' bytes first.
 struct Chunks8 {
+  using Held = std::int32_t;
+  static constexpr Held kTop = kBlocked;
+  static constexpr std::size_t kMaxColumns = kMaxChunkedColumns;
   static constexpr std::size_t kLanes = 8;
+  static constexpr std::size_t kRows = 16;
   static constexpr std::size_t kBlock = 32;
   static constexpr std::size_t kStepBytes = 16;
 
@@ -386,7 +498,7 @@ struct Chunks8 {
     }
   }
 
-  // The pass of Chunks16, eight lanes a step.
+  // The pass of Chunks16 (sweep_steps_avx512), eight lanes a step.
   __attribute__((target("avx2"))) static void pass(std::int32_t* row, const unsigned char* cells,
                                                    std::size_t steps) {
     const __m256i one = _mm256_set1_epi32(1);
@@ -422,30 +534,31 @@ struct Chunks8 {
 // of the row above just before it writes the step before it. The row's
 // bytes are set out the same way first: its chunks of bytes (each padded
 // with blocked cells to a whole number of blocks where the row ends in
-// it) turned into steps, a block of steps at a time, as `Chunks` (Chunks16
-// or Chunks8) holds them.
+// it) turned into steps, a block of steps at a time, as `Chunks`
+// (Chunks32, Chunks16 or Chunks8) holds them.
 //
-// A cell holds kBlocked less its value, so that a blocked cell holds 0
-// and the pass's blend with blocked is a subtraction that zeroes the
-// closed lanes; the smallest offer is the greatest number held. Nor are
-// the values held at most kUnreached: min(kUnreached, v) of every value
-// made is what the capped pass makes (the cap commutes with a minimum and
-// +1), so it is taken where a row is handed back. A value so made is at
-// most 3N + kUnreached (a path of forward steps has at most N - 1 steps
-// down, and as many to the right again as it took down-left) or, where it
-// comes from blocked cells alone, above kBlocked and at most kBlocked + N;
-// for N below kMaxChunkedColumns every number held fits and none but a
-// blocked cell's is 0.
+// A cell holds Chunks::kTop less its value, so that a blocked cell holds
+// 0 and the pass's blend with blocked is a subtraction that zeroes the
+// closed lanes; the smallest offer is the greatest number held. A cell
+// no path reaches holds a number below 0 (-1 for row 1's, one less a
+// step from there). Nor are the values held at most kUnreached:
+// min(kUnreached, v) of every value made is what the capped pass makes
+// (the cap commutes with a minimum and +1), so it is taken where a row is
+// handed back. A reached value is at most 3N - 2 (a path of forward steps
+// has N - 1 steps down at most, and as many to the right again as it
+// took down-left), so for N up to Chunks::kMaxColumns every number held
+// fits, and none but a blocked cell's is 0.
 template <class Chunks>
 class ChunkedRows {
  public:
+  using Held = typename Chunks::Held;
   static constexpr std::size_t kLanes = Chunks::kLanes;
 
   explicit ChunkedRows(std::size_t n)
       : n_(n),
         steps_((n + kLanes - 1) / kLanes),
         stride_((steps_ + Chunks::kBlock - 1) / Chunks::kBlock * Chunks::kBlock),
-        values_((steps_ + 2) * kLanes + 16, kHeldBlocked),
+        values_((steps_ + 2) * kLanes + 64 / sizeof(Held), kHeldBlocked),
         row_(aligned(values_)),
         chunks_(kLanes * stride_),
         cells_(stride_ * Chunks::kStepBytes) {}
@@ -468,7 +581,7 @@ class ChunkedRows {
     // to the padding, it reads the next chunk's bytes or the reader's
     // slack, for steps never taken); one that the row ends in, or that
     // starts past it, is copied and padded with blocked cells.
-    const unsigned char* rows[16];
+    const unsigned char* rows[Chunks::kRows];
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     for (std::size_t lane = 0; lane < kLanes; ++lane) {
       const std::size_t first = lane * steps_;
@@ -482,7 +595,8 @@ class ChunkedRows {
       std::memset(chunk + held, '.', stride_ - held);
       rows[lane] = chunk;
     }
-    for (std::size_t lane = kLanes; lane < 16; ++lane) rows[lane] = rows[0];  // bytes not taken
+    for (std::size_t lane = kLanes; lane < Chunks::kRows; ++lane)
+      rows[lane] = rows[0];  // not taken
     for (std::size_t t = 0; t < stride_; t += Chunks::kBlock) {
       Chunks::set_out(rows, t, cells_.data());
     }
@@ -490,9 +604,9 @@ class ChunkedRows {
     // The offer carried in from the lane before, into each lane's first
     // columns: it improves a run of open cells from the first, if any.
     for (std::size_t lane = 1; lane < kLanes; ++lane) {
-      std::int32_t carried = row_[steps_ * kLanes + lane - 1];
+      Held carried = row_[steps_ * kLanes + lane - 1];
       for (std::size_t t = 0; t < steps_; ++t) {
-        std::int32_t& cell = row_[(t + 1) * kLanes + lane];
+        Held& cell = row_[(t + 1) * kLanes + lane];
         if (!Chunks::open(cells_.data(), t, lane) || carried - 1 <= cell) break;
         cell = --carried;
       }
@@ -505,30 +619,35 @@ class ChunkedRows {
   void finish(Row& row) const {
     row.value.assign(n_ + 2, kBlocked);
     for (std::size_t c = 1; c <= n_; ++c) {
-      const std::int32_t v = at(c);
-      row.value[c] = v == kHeldBlocked ? kBlocked : std::min(kUnreached, kBlocked - v);
+      const Held h = at(c);
+      row.value[c] = h == kHeldBlocked ? kBlocked
+                     : h < 0           ? kUnreached
+                                       : std::min(kUnreached, Chunks::kTop - h);
     }
     row.width = width_;
   }
 
  private:
-  static constexpr std::int32_t kHeldBlocked = 0;
-  static std::int32_t held(std::int32_t value) { return kBlocked - value; }
+  static constexpr Held kHeldBlocked = 0;
+  static Held held(std::int32_t value) {
+    if (value == kBlocked) return kHeldBlocked;
+    return value >= kUnreached ? Held{-1} : static_cast<Held>(Chunks::kTop - value);
+  }
 
   // The row's steps start on a 64-byte line, so that no load or store of
   // a step's values is split between two lines.
-  static std::int32_t* aligned(std::vector<std::int32_t>& values) {
+  static Held* aligned(std::vector<Held>& values) {
     const auto misaligned = reinterpret_cast<std::uintptr_t>(values.data()) % 64;
-    return values.data() + (misaligned == 0 ? 0 : (64 - misaligned) / sizeof(std::int32_t));
+    return values.data() + (misaligned == 0 ? 0 : (64 - misaligned) / sizeof(Held));
   }
-  std::int32_t& at(std::size_t column) const {
+  Held& at(std::size_t column) const {
     const std::size_t t = (column - 1) % steps_;
     const std::size_t lane = (column - 1) / steps_;
     return row_[(t + 1) * kLanes + lane];
   }
   // The steps before and after: each lane's neighbours' edge columns.
   void edges() const {
-    std::int32_t* v = row_;
+    Held* v = row_;
     const std::size_t after = (steps_ + 1) * kLanes;
     v[0] = kHeldBlocked;
     for (std::size_t lane = 1; lane < kLanes; ++lane) v[lane] = v[steps_ * kLanes + lane - 1];
@@ -540,20 +659,20 @@ class ChunkedRows {
   std::size_t steps_;   // columns a lane
   std::size_t stride_;  // a chunk's bytes, padded
   std::size_t width_ = 0;
-  std::vector<std::int32_t> values_;   // a line more than the steps
-  std::int32_t* row_;                  // the steps, in values_
+  std::vector<Held> values_;           // a line more than the steps
+  Held* row_;                          // the steps, in values_
   std::vector<unsigned char> chunks_;  // lane by lane
   std::vector<unsigned char> cells_;   // step by step, as Chunks holds them
 };
 
 // The rows from row i (2) on through the chunked rows, if row 1 was full
-// (as every map's is: its size follows what the file holds) and N is
-// below kMaxChunkedColumns; `prev` is then the last row swept, and i the
+// (as every map's is: its size follows what the file holds) and N is at
+// most Chunks::kMaxColumns; `prev` is then the last row swept, and i the
 // first row that could not be read (or N + 1). False, and nothing read,
 // otherwise.
 template <class Chunks>
 bool sweep_chunked(Input& in, std::int64_t& i, std::int64_t N, std::size_t n, Row& prev) {
-  if (prev.width != n || n >= kMaxChunkedColumns) return false;
+  if (prev.width != n || n > Chunks::kMaxColumns) return false;
   ChunkedRows<Chunks> rows(n);
   rows.start(prev);
   std::string_view row;
@@ -574,6 +693,7 @@ bool sweep_path_available(SweepPath path) {
   if (path == SweepPath::best || path == SweepPath::portable) return true;
 #if defined(__x86_64__)
   switch (path) {
+    case SweepPath::chunks32:
     case SweepPath::chunks16:
       return cpu::has_avx512();
     case SweepPath::chunks8:
@@ -591,7 +711,7 @@ bool sweep_path_available(SweepPath path) {
 namespace {
 // The pass `best` stands for on this processor.
 SweepPath best_path() {
-  for (const SweepPath path : {SweepPath::chunks16, SweepPath::chunks8, SweepPath::narrow}) {
+  for (const SweepPath path : {SweepPath::chunks32, SweepPath::chunks8, SweepPath::narrow}) {
     if (sweep_path_available(path)) return path;
   }
   return SweepPath::portable;
@@ -612,8 +732,11 @@ std::optional<std::int32_t> sweep_map(Input& in, SweepPath path) {
   cur.value.assign(3, kBlocked);
   for (std::int64_t i = 1; i <= N; ++i) {
 #if defined(__x86_64__)
-    if (i == 2 && ((path == SweepPath::chunks16 && cpu::has_avx512() &&
-                    sweep_chunked<Chunks16>(in, i, N, n, prev)) ||
+    // A map too wide for the 32-lane numbers goes 16 lanes.
+    const bool wide = path == SweepPath::chunks32 || path == SweepPath::chunks16;
+    if (i == 2 && ((path == SweepPath::chunks32 && cpu::has_avx512() &&
+                    sweep_chunked<Chunks32>(in, i, N, n, prev)) ||
+                   (wide && cpu::has_avx512() && sweep_chunked<Chunks16>(in, i, N, n, prev)) ||
                    (path == SweepPath::chunks8 && cpu::has_avx2() &&
                     sweep_chunked<Chunks8>(in, i, N, n, prev)))) {
       if (i > N) break;

@@ -18,8 +18,8 @@
 // above the corner, inside the open run that ends at column N, the corner
 // is max(m, N - k) steps away.
 //
-// The chunked passes (chosen at run time on x86-64) give each of sixteen
-// or eight lanes its own chunk of the columns, so that the offer from the
+// The chunked passes (chosen at run time on x86-64) give each of 32, 16
+// or 8 lanes its own chunk of the columns, so that the offer from the
 // left is the lane's own previous step and no value moves between lanes;
 // they take the rows after a full first row, in a layout of their own, and
 // hand the last one back for the closed form (other maps, and row 1, go
@@ -31,7 +31,7 @@
 // lanes. Other processors have the portable pass alone.
 // Cost: O(bytes read) time; memory two rows of the longest row read (the
 // chunked passes: one row of N values, a copy of the row's last chunks
-// and the row's cells set out, N or N / 8 bytes).
+// and the row's cells set out, 2N or N / 8 bytes).
 // Checked by tests/mapsweep_test.cpp against the literal full-table pass
 // on every map up to 4x4 and on random maps with short and missing rows,
 // every pass; fuzz/sweep_fuzz.cpp feeds every pass and the literal one
@@ -47,12 +47,14 @@ inline constexpr std::int32_t kUnreached = 200000;
 
 // Which row pass runs: `best` is the fastest this processor has; tests
 // name one (a pass the processor lacks runs the portable one: tests ask
-// sweep_path_available() first). `chunks16`: the row's columns in sixteen
-// chunks, one a lane of 512-bit AVX-512 (x86-64); `chunks8`: in eight, one
-// a lane of 256-bit AVX2 (x86-64); `narrow`: 128-bit, four cells at a
-// time (SSE4.1 on x86-64, NEON on aarch64). A processor takes the first
-// of these it has.
-enum class SweepPath { best, portable, chunks16, chunks8, narrow };
+// sweep_path_available() first). `chunks32`: the row's columns in 32
+// chunks, one a 16-bit lane of 512-bit AVX-512 BW (x86-64), for maps of
+// at most 10922 columns (wider ones go `chunks16`); `chunks16`: in
+// sixteen, 32-bit lanes of AVX-512; `chunks8`: in eight, 32-bit lanes of
+// 256-bit AVX2 (x86-64); `narrow`: 128-bit, four cells at a time (SSE4.1
+// on x86-64, NEON on aarch64). A processor takes the first of these it
+// has.
+enum class SweepPath { best, portable, chunks32, chunks16, chunks8, narrow };
 bool sweep_path_available(SweepPath path);
 
 std::optional<std::int32_t> sweep_map(Input& in, SweepPath path = SweepPath::best);

@@ -33,6 +33,8 @@ constexpr std::uint32_t kSample = 1;
 
 const char* name(SweepPath path) {
   switch (path) {
+    case SweepPath::chunks32:
+      return "chunks32";
     case SweepPath::chunks16:
       return "chunks16";
     case SweepPath::chunks8:
@@ -170,8 +172,9 @@ TEST_P(Sweep, MissingRowsAgreeWithLiteral) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RowPasses, Sweep,
-                         testing::Values(SweepPath::portable, SweepPath::chunks16,
-                                         SweepPath::chunks8, SweepPath::narrow),
+                         testing::Values(SweepPath::portable, SweepPath::chunks32,
+                                         SweepPath::chunks16, SweepPath::chunks8,
+                                         SweepPath::narrow),
                          [](const testing::TestParamInfo<SweepPath>& info) {
                            return std::string(name(info.param));
                          });
