@@ -186,6 +186,33 @@ TEST(SweepChoice, BestIsAPassThisProcessorHas) {
   EXPECT_TRUE(sweep_path_available(SweepPath::best));
 }
 
+// A map whose corner is 3N - 6 cells away, near the longest a map of N
+// columns can hold (3N - 2): row 1, the anti-diagonal and row N open, the
+// rows between cut short after their one open cell.
+std::string diagonal_map(int n) {
+  std::string text = std::to_string(n) + "\n" + std::string(static_cast<std::size_t>(n), '*');
+  for (int i = 2; i < n; ++i)
+    text += "\n" + std::string(static_cast<std::size_t>(n - i), '.') + "*";
+  return text + "\n" + std::string(static_cast<std::size_t>(n), '*') + "\n";
+}
+
+// The 32-lane pass holds 16-bit numbers, which hold every value of the
+// maps it takes: at its widest map and just past the width where the
+// corner above would no longer fit, both it and the programs' choice give
+// the corner exactly (on small maps, the literal pass shows the corner is
+// where the map says).
+TEST(SweepChoice, SixteenBitNumbersHoldTheLongestPathsOfTheMapsTheyTake) {
+  for (int n = 6; n <= 40; ++n) ASSERT_EQ(literal(diagonal_map(n)), 3 * n - 6) << "n " << n;
+  if (!sweep_path_available(SweepPath::chunks32)) {
+    GTEST_SKIP() << "this processor has no chunks32 row pass";
+  }
+  for (const int n : {10922, 10925}) {
+    const std::string text = diagonal_map(n);
+    EXPECT_EQ(fast(text, SweepPath::chunks32, 1 << 20), 3 * n - 6) << "n " << n;
+    EXPECT_EQ(fast(text, SweepPath::best, 1 << 20), 3 * n - 6) << "n " << n;
+  }
+}
+
 std::string map_text(const std::vector<std::string>& rows) {
   std::string text = std::to_string(rows.size());
   for (const auto& r : rows) text += "\n" + r;
