@@ -20,12 +20,13 @@ int main(int argc, char** argv) {
     SweepPath path;
     const char* name;
   } passes[] = {{SweepPath::portable, "portable"}, {SweepPath::chunks32, "chunks32"},
-                {SweepPath::chunks16, "chunks16"}, {SweepPath::chunks8, "chunks8"},
-                {SweepPath::narrow, "narrow"},     {SweepPath::best, "best"}};
-  double best[6] = {1e9, 1e9, 1e9, 1e9, 1e9, 1e9};
-  std::optional<std::int32_t> corner[6];
+                {SweepPath::chunks16, "chunks16"}, {SweepPath::chunks16_avx2, "chunks16_avx2"},
+                {SweepPath::chunks8, "chunks8"},   {SweepPath::narrow, "narrow"},
+                {SweepPath::best, "best"}};
+  double best[7] = {1e9, 1e9, 1e9, 1e9, 1e9, 1e9, 1e9};
+  std::optional<std::int32_t> corner[7];
   for (int round = 0; round < rounds; ++round) {
-    for (int p = 0; p < 6; ++p) {
+    for (int p = 0; p < 7; ++p) {
       if (!sweep_path_available(passes[p].path)) continue;
       const auto start = std::chrono::steady_clock::now();
       Input in(argv[1]);
@@ -34,12 +35,12 @@ int main(int argc, char** argv) {
       if (took.count() < best[p]) best[p] = took.count();
     }
   }
-  for (int p = 0; p < 6; ++p) {
+  for (int p = 0; p < 7; ++p) {
     if (!sweep_path_available(passes[p].path)) {
-      std::printf("%-9s not on this processor\n", passes[p].name);
+      std::printf("%-13s not on this processor\n", passes[p].name);
       continue;
     }
-    std::printf("%-9s %8.3f s  corner %d\n", passes[p].name, best[p], corner[p] ? *corner[p] : -1);
+    std::printf("%-13s %8.3f s  corner %d\n", passes[p].name, best[p], corner[p] ? *corner[p] : -1);
   }
   return 0;
 }

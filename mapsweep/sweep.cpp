@@ -444,8 +444,9 @@ void Chunks16::pass(Held* row, const unsigned char* cells, std::size_t steps) {
 #pragma GCC diagnostic pop
 #endif
 
-// The 8-lane chunked rows (AVX2): a step's cells are its sixteen bytes,
-// the lanes' bytes first.
+// The 8-lane chunked rows (AVX2), for maps wider than Chunks16Avx2
+// takes: 32-bit numbers, as Chunks16's. A step's cells are its sixteen
+// bytes, the lanes' bytes first.
 struct Chunks8 {
   using Held = std::int32_t;
   static constexpr Held kTop = kBlocked;
@@ -459,8 +460,8 @@ struct Chunks8 {
     return cells[t * 16 + lane] == '*';
   }
 
-  // Steps [t, t + 32) from sixteen rows of bytes (rows[k] + t; rows 8 to
-  // 15 never read): four rounds of interleaving, bytes, then pairs, fours
+  // Steps [t, t + 32) from sixteen rows of bytes (rows[k] + t; here only
+  // rows 0 to 7 are lanes): four rounds of interleaving, bytes, then pairs, fours
   // and eights, each within the two 16-byte halves, which hold bytes 0-15
   // and 16-31 of the rows.
   __attribute__((target("avx2"))) static void set_out(const unsigned char* const* rows,
@@ -521,6 +522,37 @@ struct Chunks8 {
   }
 };
 
+// The 16-lane chunked rows of AVX2, for maps of at most kMaxColumns
+// columns: the 16-bit numbers of Chunks32, sixteen a register; the cells
+// of Chunks8, every one of the sixteen bytes a lane's.
+struct Chunks16Avx2 : Chunks8 {
+  using Held = std::int16_t;
+  static constexpr Held kTop = Chunks32::kTop;
+  static constexpr std::size_t kMaxColumns = Chunks32::kMaxColumns;
+  static constexpr std::size_t kLanes = 16;
+
+  // The pass of Chunks32 (sweep_steps_avx512), sixteen lanes a step.
+  __attribute__((target("avx2"))) static void pass(Held* row, const unsigned char* cells,
+                                                   std::size_t steps) {
+    const __m256i one = _mm256_set1_epi16(1);
+    const __m128i star = _mm_set1_epi8('*');
+    auto* values = reinterpret_cast<__m256i*>(row);
+    __m256i left = _mm256_setzero_si256();
+    __m256i before = _mm256_load_si256(values);  // the row above, steps t - 1 and t
+    __m256i above = _mm256_load_si256(values + 1);
+    for (std::size_t t = 0; t < steps; ++t) {
+      const __m256i after = _mm256_load_si256(values + t + 2);
+      const __m256i best = _mm256_max_epi16(_mm256_max_epi16(before, above), after);
+      const __m256i open = _mm256_cvtepi8_epi16(
+          _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + t * 16)), star));
+      left = _mm256_and_si256(open, _mm256_subs_epi16(_mm256_max_epi16(best, left), one));
+      _mm256_store_si256(values + t + 1, left);
+      before = above;
+      above = after;
+    }
+  }
+};
+
 // The rows from row 2 on with their columns in `kLanes` chunks of `steps`
 // columns, one a lane: column c (from 1) is step (c - 1) % steps of lane
 // (c - 1) / steps, and a row holds step t's values together, at
@@ -535,7 +567,7 @@ struct Chunks8 {
 // bytes are set out the same way first: its chunks of bytes (each padded
 // with blocked cells to a whole number of blocks where the row ends in
 // it) turned into steps, a block of steps at a time, as `Chunks`
-// (Chunks32, Chunks16 or Chunks8) holds them.
+// (Chunks32, Chunks16, Chunks16Avx2 or Chunks8) holds them.
 //
 // A cell holds Chunks::kTop less its value, so that a blocked cell holds
 // 0 and the pass's blend with blocked is a subtraction that zeroes the
@@ -696,6 +728,7 @@ bool sweep_path_available(SweepPath path) {
     case SweepPath::chunks32:
     case SweepPath::chunks16:
       return cpu::has_avx512();
+    case SweepPath::chunks16_avx2:
     case SweepPath::chunks8:
       return cpu::has_avx2();
     default:
@@ -711,7 +744,7 @@ bool sweep_path_available(SweepPath path) {
 namespace {
 // The pass `best` stands for on this processor.
 SweepPath best_path() {
-  for (const SweepPath path : {SweepPath::chunks32, SweepPath::chunks8, SweepPath::narrow}) {
+  for (const SweepPath path : {SweepPath::chunks32, SweepPath::chunks16_avx2, SweepPath::narrow}) {
     if (sweep_path_available(path)) return path;
   }
   return SweepPath::portable;
@@ -732,13 +765,15 @@ std::optional<std::int32_t> sweep_map(Input& in, SweepPath path) {
   cur.value.assign(3, kBlocked);
   for (std::int64_t i = 1; i <= N; ++i) {
 #if defined(__x86_64__)
-    // A map too wide for the 32-lane numbers goes 16 lanes.
-    const bool wide = path == SweepPath::chunks32 || path == SweepPath::chunks16;
+    // A map too wide for 16-bit numbers goes the 32-bit way.
+    const bool avx512 = path == SweepPath::chunks32 || path == SweepPath::chunks16;
+    const bool avx2 = path == SweepPath::chunks16_avx2 || path == SweepPath::chunks8;
     if (i == 2 && ((path == SweepPath::chunks32 && cpu::has_avx512() &&
                     sweep_chunked<Chunks32>(in, i, N, n, prev)) ||
-                   (wide && cpu::has_avx512() && sweep_chunked<Chunks16>(in, i, N, n, prev)) ||
-                   (path == SweepPath::chunks8 && cpu::has_avx2() &&
-                    sweep_chunked<Chunks8>(in, i, N, n, prev)))) {
+                   (avx512 && cpu::has_avx512() && sweep_chunked<Chunks16>(in, i, N, n, prev)) ||
+                   (path == SweepPath::chunks16_avx2 && cpu::has_avx2() &&
+                    sweep_chunked<Chunks16Avx2>(in, i, N, n, prev)) ||
+                   (avx2 && cpu::has_avx2() && sweep_chunked<Chunks8>(in, i, N, n, prev)))) {
       if (i > N) break;
     }
 #endif

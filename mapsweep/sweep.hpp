@@ -19,7 +19,7 @@
 // is max(m, N - k) steps away.
 //
 // The chunked passes (chosen at run time on x86-64) give each of 32, 16
-// or 8 lanes its own chunk of the columns, so that the offer from the
+// or 8 lanes (16- or 32-bit numbers) its own chunk of the columns, so that the offer from the
 // left is the lane's own previous step and no value moves between lanes;
 // they take the rows after a full first row, in a layout of their own, and
 // hand the last one back for the closed form (other maps, and row 1, go
@@ -50,11 +50,12 @@ inline constexpr std::int32_t kUnreached = 200000;
 // sweep_path_available() first). `chunks32`: the row's columns in 32
 // chunks, one a 16-bit lane of 512-bit AVX-512 BW (x86-64), for maps of
 // at most 10922 columns (wider ones go `chunks16`); `chunks16`: in
-// sixteen, 32-bit lanes of AVX-512; `chunks8`: in eight, 32-bit lanes of
-// 256-bit AVX2 (x86-64); `narrow`: 128-bit, four cells at a time (SSE4.1
-// on x86-64, NEON on aarch64). A processor takes the first of these it
-// has.
-enum class SweepPath { best, portable, chunks32, chunks16, chunks8, narrow };
+// sixteen, 32-bit lanes of AVX-512; `chunks16_avx2`: in sixteen, 16-bit
+// lanes of 256-bit AVX2, for the same maps as `chunks32` (wider ones go
+// `chunks8`); `chunks8`: in eight, 32-bit lanes of AVX2; `narrow`:
+// 128-bit, four cells at a time (SSE4.1 on x86-64, NEON on aarch64). A
+// processor takes the first of chunks32, chunks16_avx2 and narrow it has.
+enum class SweepPath { best, portable, chunks32, chunks16, chunks16_avx2, chunks8, narrow };
 bool sweep_path_available(SweepPath path);
 
 std::optional<std::int32_t> sweep_map(Input& in, SweepPath path = SweepPath::best);

@@ -37,10 +37,14 @@ const char* name(SweepPath path) {
       return "chunks32";
     case SweepPath::chunks16:
       return "chunks16";
+    case SweepPath::chunks16_avx2:
+      return "chunks16_avx2";
     case SweepPath::chunks8:
       return "chunks8";
     case SweepPath::narrow:
       return "narrow";
+    case SweepPath::best:
+      return "best";
     default:
       return "portable";
   }
@@ -173,8 +177,8 @@ TEST_P(Sweep, MissingRowsAgreeWithLiteral) {
 
 INSTANTIATE_TEST_SUITE_P(RowPasses, Sweep,
                          testing::Values(SweepPath::portable, SweepPath::chunks32,
-                                         SweepPath::chunks16, SweepPath::chunks8,
-                                         SweepPath::narrow),
+                                         SweepPath::chunks16, SweepPath::chunks16_avx2,
+                                         SweepPath::chunks8, SweepPath::narrow),
                          [](const testing::TestParamInfo<SweepPath>& info) {
                            return std::string(name(info.param));
                          });
@@ -196,20 +200,22 @@ std::string diagonal_map(int n) {
   return text + "\n" + std::string(static_cast<std::size_t>(n), '*') + "\n";
 }
 
-// The 32-lane pass holds 16-bit numbers, which hold every value of the
-// maps it takes: at its widest map and just past the width where the
-// corner above would no longer fit, both it and the programs' choice give
-// the corner exactly (on small maps, the literal pass shows the corner is
-// where the map says).
+// The 16-bit passes (chunks32, chunks16_avx2) hold numbers that hold every
+// value of the maps they take: at their widest map and just past the width
+// where the corner above would no longer fit, each of them and the
+// programs' choice give the corner exactly (on small maps, the literal
+// pass shows the corner is where the map says).
 TEST(SweepChoice, SixteenBitNumbersHoldTheLongestPathsOfTheMapsTheyTake) {
   for (int n = 6; n <= 40; ++n) ASSERT_EQ(literal(diagonal_map(n)), 3 * n - 6) << "n " << n;
-  if (!sweep_path_available(SweepPath::chunks32)) {
-    GTEST_SKIP() << "this processor has no chunks32 row pass";
+  if (!sweep_path_available(SweepPath::chunks16_avx2)) {
+    GTEST_SKIP() << "this processor has no 16-bit row pass";
   }
   for (const int n : {10922, 10925}) {
     const std::string text = diagonal_map(n);
-    EXPECT_EQ(fast(text, SweepPath::chunks32, 1 << 20), 3 * n - 6) << "n " << n;
-    EXPECT_EQ(fast(text, SweepPath::best, 1 << 20), 3 * n - 6) << "n " << n;
+    for (const SweepPath path : {SweepPath::chunks32, SweepPath::chunks16_avx2, SweepPath::best}) {
+      if (!sweep_path_available(path)) continue;
+      EXPECT_EQ(fast(text, path, 1 << 20), 3 * n - 6) << "n " << n << " " << name(path);
+    }
   }
 }
 
