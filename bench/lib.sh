@@ -54,9 +54,9 @@ processor() {
         avx512=yes
       [[ " $flags " == *" avx2 "* ]] && avx2=yes
       if [[ $avx512 == yes ]]; then
-        used="AVX-512 BW (reader), AVX-512 16-lane chunks (sweep)"
+        used="AVX-512 BW (reader), AVX-512 32-lane 16-bit chunks, 16-lane for maps over 10922 columns (sweep)"
       elif [[ $avx2 == yes ]]; then
-        used="AVX2 (reader), AVX2 8-lane chunks (sweep)"
+        used="AVX2 (reader), AVX2 16-lane 16-bit chunks, 8-lane for maps over 10922 columns (sweep)"
       else
         used="SSE2 (reader), SSE4.1 or portable (sweep)"
       fi
