@@ -236,7 +236,7 @@ void sweep_row(std::int64_t i, std::string_view text, std::size_t n, const Row& 
 
 #if defined(__x86_64__)
 // The widest map the 32-bit chunked rows take (see ChunkedRows): a row of
-// 2^27 bytes, 1 GiB of values.
+// just under 2^27 bytes, 1 GiB of values.
 constexpr std::size_t kMaxChunkedColumns = (std::size_t{1} << 27) - 1;
 
 // GCC 12's AVX-512 intrinsics start their results from an undefined
@@ -282,11 +282,19 @@ __attribute__((target("avx512f,avx512bw"))) void interleave16(const unsigned cha
   }
 }
 
+// Bit `lane` of the mask at `mask`.
+template <typename Mask>
+bool lane_open(const unsigned char* mask, std::size_t lane) {
+  Mask bits = 0;
+  std::memcpy(&bits, mask, sizeof bits);
+  return (bits >> lane & 1) != 0;
+}
+
 // The 32-lane chunked rows (AVX-512 BW), for maps of at most kMaxColumns
 // columns: 16-bit numbers, 32 a register (see ChunkedRows for what they
 // hold: kTop less a cell's value, so that the values of at most 3N - 2
-// that a map of N columns can reach stay above 0; numbers below the
-// unreached ones go no lower than -32768, the subtraction saturates). A
+// that a map of N columns can reach stay above 0; the numbers of cells no
+// path reaches go no lower than -32768, as the subtraction saturates). A
 // step's cells are a mask, bit l set where lane l's cell is open, four
 // bytes a step; 64 steps at a time, in the order set_out leaves them:
 // step t of a block at byte 16 * (t % 16) + 4 * (t / 16).
@@ -301,9 +309,7 @@ struct Chunks32 {
 
   static std::size_t mask_at(std::size_t t) { return t / 64 * 256 + t % 16 * 16 + t % 64 / 16 * 4; }
   static bool open(const unsigned char* cells, std::size_t t, std::size_t lane) {
-    std::uint32_t mask = 0;
-    std::memcpy(&mask, cells + mask_at(t), sizeof mask);
-    return (mask >> lane & 1) != 0;
+    return lane_open<std::uint32_t>(cells + mask_at(t), lane);
   }
 
   // Steps [t, t + 64) of the 32 rows of bytes: each half of them
@@ -359,9 +365,7 @@ struct Chunks16 {
 
   static std::size_t mask_at(std::size_t t) { return t / 64 * 128 + t % 16 * 8 + t % 64 / 16 * 2; }
   static bool open(const unsigned char* cells, std::size_t t, std::size_t lane) {
-    std::uint16_t mask = 0;
-    std::memcpy(&mask, cells + mask_at(t), sizeof mask);
-    return (mask >> lane & 1) != 0;
+    return lane_open<std::uint16_t>(cells + mask_at(t), lane);
   }
 
   // Steps [t, t + 64): a register of interleaved steps compared with '*'
