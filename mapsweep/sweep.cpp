@@ -293,8 +293,9 @@ bool lane_open(const unsigned char* mask, std::size_t lane) {
 // The 32-lane chunked rows (AVX-512 BW), for maps of at most kMaxColumns
 // columns: 16-bit numbers, 32 a register (see ChunkedRows for what they
 // hold: kTop less a cell's value, so that the values of at most 3N - 2
-// that a map of N columns can reach stay above 0; the numbers of cells no
-// path reaches go no lower than -32768, as the subtraction saturates). A
+// that a map of N columns can reach stay above 0; a cell no path reaches
+// holds no less than -N, a row's step down taking one at most, and the
+// subtraction saturates besides). A
 // step's cells are a mask, bit l set where lane l's cell is open, four
 // bytes a step; 64 steps at a time, in the order set_out leaves them:
 // step t of a block at byte 16 * (t % 16) + 4 * (t / 16).

@@ -59,7 +59,17 @@ std::string executable(const std::string& name) {
 }
 
 std::FILE* open_scratch(const std::filesystem::path& path) {
-  return std::fopen(path.string().c_str(), "r+b");  // gone with the folder
+  // Deleted when the reader closes it: a file kept to the folder's end
+  // would make every later look-up in the folder slower (thousands of
+  // them in one test process).
+  const int fd = _open(path.string().c_str(), _O_RDWR | _O_BINARY | _O_TEMPORARY);
+  if (fd < 0) throw std::runtime_error("_open of a scratch file failed");
+  std::FILE* f = _fdopen(fd, "r+b");
+  if (f == nullptr) {
+    _close(fd);
+    throw std::runtime_error("_fdopen of a scratch file failed");
+  }
+  return f;
 }
 
 std::FILE* pipe_holding(const std::string& bytes) {
