@@ -209,9 +209,10 @@ void sweep_row(std::int64_t i, std::string_view text, std::size_t n, const Row& 
   std::int32_t* here = cur.value.data();
   const unsigned char* cells = reinterpret_cast<const unsigned char*>(text.data());
   // Row 1 goes the portable way: its start cell counts 1. The rows the
-  // chunked passes do not take go the narrow way.
-  SweepPath pass = i > 1 ? path : SweepPath::portable;
-  if (pass == SweepPath::chunks16 || pass == SweepPath::chunks8) pass = SweepPath::narrow;
+  // chunked passes do not take (any pass but the portable one asked) go
+  // the narrow way.
+  const SweepPath pass =
+      i > 1 && path != SweepPath::portable ? SweepPath::narrow : SweepPath::portable;
   bool vector = false;
 #if defined(__x86_64__)
   if (pass == SweepPath::narrow && cpu::has_sse41()) {
