@@ -505,27 +505,19 @@ struct Chunks8 {
     }
   }
 
-  // The pass of Chunks16 (sweep_steps_avx512), eight lanes a step.
-  __attribute__((target("avx2"))) static void pass(std::int32_t* row, const unsigned char* cells,
-                                                   std::size_t steps) {
-    const __m256i one = _mm256_set1_epi32(1);
-    const __m256i star = _mm256_set1_epi32('*');
-    auto* values = reinterpret_cast<__m256i*>(row);
-    __m256i left = _mm256_setzero_si256();
-    __m256i before = _mm256_load_si256(values);  // the row above, steps t - 1 and t
-    __m256i above = _mm256_load_si256(values + 1);
-    for (std::size_t t = 0; t < steps; ++t) {
-      const __m256i after = _mm256_load_si256(values + t + 2);
-      const __m256i best = _mm256_max_epi32(_mm256_max_epi32(before, above), after);
-      const __m256i open = _mm256_cmpeq_epi32(
-          _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cells + t * 16))),
-          star);
-      left = _mm256_and_si256(open, _mm256_sub_epi32(_mm256_max_epi32(best, left), one));
-      _mm256_store_si256(values + t + 1, left);
-      before = above;
-      above = after;
-    }
+  [[gnu::always_inline]] __attribute__((target("avx2"))) static inline __m256i greatest(__m256i a,
+                                                                                        __m256i b) {
+    return _mm256_max_epi32(a, b);
   }
+  // An open lane's number less one, a closed lane's 0; `cells` the step's.
+  [[gnu::always_inline]] __attribute__((target("avx2"))) static inline __m256i less_one(
+      const unsigned char* cells, __m256i v) {
+    const __m256i open = _mm256_cmpeq_epi32(
+        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cells))),
+        _mm256_set1_epi32('*'));
+    return _mm256_and_si256(open, _mm256_sub_epi32(v, _mm256_set1_epi32(1)));
+  }
+  static void pass(Held* row, const unsigned char* cells, std::size_t steps);
 };
 
 // The 16-lane chunked rows of AVX2, for maps of at most kMaxColumns
@@ -537,27 +529,46 @@ struct Chunks16Avx2 : Chunks8 {
   static constexpr std::size_t kMaxColumns = Chunks32::kMaxColumns;
   static constexpr std::size_t kLanes = 16;
 
-  // The pass of Chunks32 (sweep_steps_avx512), sixteen lanes a step.
-  __attribute__((target("avx2"))) static void pass(Held* row, const unsigned char* cells,
-                                                   std::size_t steps) {
-    const __m256i one = _mm256_set1_epi16(1);
-    const __m128i star = _mm_set1_epi8('*');
-    auto* values = reinterpret_cast<__m256i*>(row);
-    __m256i left = _mm256_setzero_si256();
-    __m256i before = _mm256_load_si256(values);  // the row above, steps t - 1 and t
-    __m256i above = _mm256_load_si256(values + 1);
-    for (std::size_t t = 0; t < steps; ++t) {
-      const __m256i after = _mm256_load_si256(values + t + 2);
-      const __m256i best = _mm256_max_epi16(_mm256_max_epi16(before, above), after);
-      const __m256i open = _mm256_cvtepi8_epi16(
-          _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + t * 16)), star));
-      left = _mm256_and_si256(open, _mm256_subs_epi16(_mm256_max_epi16(best, left), one));
-      _mm256_store_si256(values + t + 1, left);
-      before = above;
-      above = after;
-    }
+  [[gnu::always_inline]] __attribute__((target("avx2"))) static inline __m256i greatest(__m256i a,
+                                                                                        __m256i b) {
+    return _mm256_max_epi16(a, b);
   }
+  [[gnu::always_inline]] __attribute__((target("avx2"))) static inline __m256i less_one(
+      const unsigned char* cells, __m256i v) {
+    const __m256i open = _mm256_cvtepi8_epi16(_mm_cmpeq_epi8(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells)), _mm_set1_epi8('*')));
+    return _mm256_and_si256(open, _mm256_subs_epi16(v, _mm256_set1_epi16(1)));
+  }
+  static void pass(Held* row, const unsigned char* cells, std::size_t steps);
 };
+
+// The pass of sweep_steps_avx512 for the two above, a step's cells its
+// sixteen bytes.
+template <class Chunks>
+__attribute__((target("avx2"))) void sweep_steps_avx2(typename Chunks::Held* row,
+                                                      const unsigned char* cells,
+                                                      std::size_t steps) {
+  auto* values = reinterpret_cast<__m256i*>(row);
+  __m256i left = _mm256_setzero_si256();
+  __m256i before = _mm256_load_si256(values);  // the row above, steps t - 1 and t
+  __m256i above = _mm256_load_si256(values + 1);
+  for (std::size_t t = 0; t < steps; ++t) {
+    const __m256i after = _mm256_load_si256(values + t + 2);
+    left = Chunks::less_one(
+        cells + t * 16,
+        Chunks::greatest(Chunks::greatest(Chunks::greatest(before, above), after), left));
+    _mm256_store_si256(values + t + 1, left);
+    before = above;
+    above = after;
+  }
+}
+
+void Chunks8::pass(Held* row, const unsigned char* cells, std::size_t steps) {
+  sweep_steps_avx2<Chunks8>(row, cells, steps);
+}
+void Chunks16Avx2::pass(Held* row, const unsigned char* cells, std::size_t steps) {
+  sweep_steps_avx2<Chunks16Avx2>(row, cells, steps);
+}
 
 // The rows from row 2 on with their columns in `kLanes` chunks of `steps`
 // columns, one a lane: column c (from 1) is step (c - 1) % steps of lane
