@@ -18,17 +18,18 @@
 // above the corner, inside the open run that ends at column N, the corner
 // is max(m, N - k) steps away.
 //
-// The chunked passes (chosen at run time on x86-64) give each of 32, 16
-// or 8 lanes (16- or 32-bit numbers) its own chunk of the columns, so that the offer from the
-// left is the lane's own previous step and no value moves between lanes;
-// they take the rows after a full first row, in a layout of their own, and
-// hand the last one back for the closed form (other maps, and row 1, go
-// the narrow or portable way). The narrow pass (SSE4.1, NEON on aarch64)
-// takes four neighbouring cells at a time: their offers from above, then
-// the offers from the left as a running minimum along the open runs in
-// steps of 1 and 2 cells, and the offer carried in from the cell before;
-// which offers count is looked up by the pattern of open cells among the
-// lanes. Other processors have the portable pass alone.
+// The chunked passes (chosen at run time on x86-64) give each of 32, 16 or
+// 8 lanes (16- or 32-bit numbers) its own chunk of the columns, so that
+// the offer from the left is the lane's own previous step and no value
+// moves between lanes; they take the rows after a full first row, in a
+// layout of their own, and hand the last one back for the closed form
+// (other maps, and row 1, go the narrow or portable way). The narrow pass
+// (SSE4.1, NEON on aarch64) takes four neighbouring cells at a time: their
+// offers from above, then the offers from the left as a running minimum
+// along the open runs in steps of 1 and 2 cells, and the offer carried in
+// from the cell before; which offers count is looked up by the pattern of
+// open cells among the lanes. Other processors have the portable pass
+// alone.
 // Cost: O(bytes read) time; memory two rows of the longest row read (the
 // chunked passes: one row of N values, a copy of the row's last chunks
 // and the row's cells set out, 2N or N / 8 bytes).
