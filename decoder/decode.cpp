@@ -1,6 +1,7 @@
 #include "decoder/decode.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
@@ -46,13 +47,8 @@ class Decoder {
     const char* data = keep_words_ ? words_.add(word) : word.data();
     if (index % 64 == 0) ends_passed_.push_back(0);
     std::uint64_t k = 0;
-    if (Key::packed(data, word.size(), k)) {
-      if (!counting_packed_) {
-        distinct_.add(k);
-        return;
-      }
-      packed_.prefetch(k);
-      counting_.push(Counting{k, index, word.size()}, [this](const Counting& c) { count(c); });
+    if (Key::start(data, word.size(), k)) {
+      add_counting(k, Counting{0, index, word.size()});
     } else {
       mark_if_passed(index, word.size(), ++full_[Key::full(word)]);
     }
@@ -63,7 +59,7 @@ class Decoder {
   // would have grown past its bound): then recount() each word again, in
   // order, into a table made for the classes the first pass saw.
   bool needs_recount() {
-    counting_.drain([this](const Counting& c) { count(c); });
+    drain_counting();
     return !counting_packed_;
   }
   void recount(const char* word, std::size_t length) {
@@ -74,9 +70,8 @@ class Decoder {
     }
     const std::size_t index = recounted_++;
     std::uint64_t k = 0;
-    if (index >= counted_ || !Key::packed(word, length, k)) return;
-    packed_.prefetch(k);
-    counting_.push(Counting{k, index, length}, [this](const Counting& c) { count(c); });
+    if (index >= counted_ || !Key::start(word, length, k)) return;
+    add_counting(k, Counting{0, index, length});
   }
   // The words the first pass kept, in order: `f(data, length)` each.
   template <typename F>
@@ -87,7 +82,7 @@ class Decoder {
   // Between the counts and the picking: the counts are complete,
   // `missing` empty words more.
   void finish_counts(std::int64_t missing) {
-    counting_.drain([this](const Counting& c) { count(c); });
+    drain_counting();
     // The empty word's class is packed (key 0) with both keys.
     if (missing > 0 && packed_.find(0) != 0) {
       packed_.find_or_add(0, 0) += static_cast<std::uint32_t>(missing);
@@ -102,29 +97,30 @@ class Decoder {
     const std::size_t index = picked_++;
     if (index >= counted_) return;
     if ((ends_passed_[index / 64] >> (index % 64) & 1) != 0) return;
-    Picking w{};
-    w.packed = Key::packed(word, length, w.key);
-    if (!w.packed || length > sizeof w.bytes) {
+    std::uint64_t k = 0;
+    const bool packed = Key::start(word, length, k);
+    if (!packed || length > sizeof(Picking::bytes)) {
       // Its bytes would not fit the queue: what is queued goes first.
-      picking_.drain([this](const Picking& q) { pick_queued(q); });
+      drain_picking();
       std::uint32_t c = 0;
-      if (w.packed) {
-        c = packed_.find(w.key);
+      if (packed) {
+        Key::complete(&k, 1);
+        c = packed_.find(k);
       } else if (const auto it = full_.find(Key::full({word, length})); it != full_.end()) {
         c = it->second;
       }
       if (c - 1 < length) stringaout_.push_back(word[c - 1]);
       return;
     }
+    Picking w{};
     std::memcpy(w.bytes, word, sizeof w.bytes);  // within the word's slack
     w.length = static_cast<std::uint8_t>(length);
-    packed_.prefetch(w.key);
-    picking_.push(w, [this](const Picking& q) { pick_queued(q); });
+    picking_keys_.add(k, w, [this](std::uint64_t key, Picking& q) { go_picking(key, q); });
   }
 
   // The message (after the last pass).
   BigVector<char> message() {
-    picking_.drain([this](const Picking& q) { pick_queued(q); });
+    drain_picking();
     return std::move(stringaout_);
   }
 
@@ -138,8 +134,61 @@ class Decoder {
     std::uint64_t key;
     char bytes[Input::kSlack];  // the word's bytes (it has no more)
     std::uint8_t length;
-    bool packed;
   };
+
+  // Packed words wait here until a batch of them has its keys made at
+  // once (the sorted key's network takes several words a register); then
+  // `go(key, item)` each, in order.
+  template <typename Item>
+  class KeyBatch {
+   public:
+    template <typename Go>
+    void add(std::uint64_t start, const Item& item, Go go) {
+      starts_[size_] = start;
+      items_[size_] = item;
+      if (++size_ == kAhead) flush(go);
+    }
+    template <typename Go>
+    void flush(Go go) {
+      Key::complete(starts_.data(), size_);
+      for (std::size_t i = 0; i < size_; ++i) go(starts_[i], items_[i]);
+      size_ = 0;
+    }
+
+   private:
+    std::array<std::uint64_t, kAhead> starts_{};
+    std::array<Item, kAhead> items_{};
+    std::size_t size_ = 0;
+  };
+
+  // A packed word whose class count is to go up: its key made with a
+  // batch, then fetched and counted kAhead words later (or, once the
+  // first pass has stopped counting, only estimated).
+  void add_counting(std::uint64_t start, const Counting& c) {
+    counting_keys_.add(start, c, [this](std::uint64_t key, Counting& q) { go_counting(key, q); });
+  }
+  void go_counting(std::uint64_t key, Counting& c) {
+    if (!counting_packed_ && !recounting_) {
+      distinct_.add(key);
+      return;
+    }
+    c.key = key;
+    packed_.prefetch(key);
+    counting_.push(c, [this](const Counting& q) { count(q); });
+  }
+  void drain_counting() {
+    counting_keys_.flush([this](std::uint64_t key, Counting& q) { go_counting(key, q); });
+    counting_.drain([this](const Counting& c) { count(c); });
+  }
+  void go_picking(std::uint64_t key, Picking& w) {
+    w.key = key;
+    packed_.prefetch(key);
+    picking_.push(w, [this](const Picking& q) { pick_queued(q); });
+  }
+  void drain_picking() {
+    picking_keys_.flush([this](std::uint64_t key, Picking& q) { go_picking(key, q); });
+    picking_.drain([this](const Picking& q) { pick_queued(q); });
+  }
 
   void count(const Counting& c) {
     // In the first pass the table stops short of growing past its bound:
@@ -180,6 +229,8 @@ class Decoder {
   KeyCounts packed_;
   DistinctEstimate distinct_;  // the packed classes of the first pass, once it stops counting
   std::unordered_map<std::string, std::uint32_t> full_;
+  KeyBatch<Counting> counting_keys_;
+  KeyBatch<Picking> picking_keys_;
   Lookahead<Counting, kAhead> counting_;
   Lookahead<Picking, kAhead> picking_;
   BigVector<std::uint64_t> ends_passed_;  // a bit a word: its count is past its end

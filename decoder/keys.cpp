@@ -1,11 +1,195 @@
+// The sorting networks of the packed sorted key, a batch of values at a
+// time: each value's eight byte lanes in ascending order.
+//   portable: 19 exchanges a value, by masks rather than branches;
+//   sse2 (x86-64): a bitonic network of six vector steps, two values a
+//     register, each step's partner lanes by 64-bit shifts;
+//   avx2 (x86-64, asked at run time): the same network four values a
+//     register, each step's partner lanes by one byte shuffle and its
+//     choice by one blend.
+// The values past the last whole register go the next narrower way.
+// Cost: O(n); about 40 operations a value (sse2), 6 (avx2), 60 (portable).
+// Checked by tests/decoder_test.cpp (every path against std::sort on
+// every value of two byte values and on random ones, in batches of every
+// length up to 40) and fuzz/decoder_fuzz.cpp.
 #include "decoder/keys.hpp"
 
-bool packed_sorted_vector(const char* word, std::size_t length, std::uint64_t& key) {
-  return keys_detail::sorted<keys_detail::sort_lanes_vector>(word, length, key);
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "runframe/cpu.hpp"
+
+namespace {
+
+// The eight lanes of x in ascending order, by 19 exchanges.
+std::uint64_t sort_lanes_portable(std::uint64_t x) {
+  std::array<unsigned, 8> b{};
+  for (std::size_t i = 0; i < 8; ++i) b[i] = static_cast<unsigned>(x >> (8 * i)) & 0xffu;
+  // Each exchange by a mask rather than a branch (the words' bytes are
+  // random to the branch predictor).
+  auto [b0, b1, b2, b3, b4, b5, b6, b7] = b;
+  const auto ce = [](unsigned& x, unsigned& y) {
+    const unsigned swap = (x ^ y) & (0u - static_cast<unsigned>(y < x));
+    x ^= swap;
+    y ^= swap;
+  };
+  ce(b0, b2);
+  ce(b1, b3);
+  ce(b4, b6);
+  ce(b5, b7);
+  ce(b0, b4);
+  ce(b1, b5);
+  ce(b2, b6);
+  ce(b3, b7);
+  ce(b0, b1);
+  ce(b2, b3);
+  ce(b4, b5);
+  ce(b6, b7);
+  ce(b2, b4);
+  ce(b3, b5);
+  ce(b1, b4);
+  ce(b3, b6);
+  ce(b1, b2);
+  ce(b3, b4);
+  ce(b5, b6);
+  b = {b0, b1, b2, b3, b4, b5, b6, b7};
+  std::uint64_t k = 0;
+  for (std::size_t i = 0; i < 8; ++i) k |= std::uint64_t{b[i]} << (8 * i);
+  return k;
 }
-bool packed_sorted_portable(const char* word, std::size_t length, std::uint64_t& key) {
-  return keys_detail::sorted<keys_detail::sort_lanes_portable>(word, length, key);
+
+void sort_portable(std::uint64_t* values, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) values[i] = sort_lanes_portable(values[i]);
 }
+
+#if defined(__x86_64__)
+// Lane masks of one step of the bitonic network: `low` the lanes i with
+// bit J of i clear (they meet lane i + J), `take_min` the lanes that keep
+// the smaller byte (the low lane of a pair in an ascending run of K
+// lanes, the high lane in a descending one).
+constexpr std::uint64_t lanes(int j, int k, bool take_min) {
+  std::uint64_t m = 0;
+  for (int i = 0; i < 8; ++i) {
+    const bool low = (i & j) == 0;
+    const bool ascending = (i & k) == 0;
+    if ((take_min ? low == ascending : low)) m |= std::uint64_t{0xff} << (8 * i);
+  }
+  return m;
+}
+
+template <int J, int K>
+__m128i bitonic_step(__m128i x) {
+  const __m128i low = _mm_set1_epi64x(static_cast<long long>(lanes(J, K, false)));
+  const __m128i take_min = _mm_set1_epi64x(static_cast<long long>(lanes(J, K, true)));
+  const __m128i partner = _mm_or_si128(_mm_and_si128(low, _mm_srli_epi64(x, 8 * J)),
+                                       _mm_andnot_si128(low, _mm_slli_epi64(x, 8 * J)));
+  const __m128i lo = _mm_min_epu8(x, partner);
+  const __m128i hi = _mm_max_epu8(x, partner);
+  return _mm_or_si128(_mm_and_si128(take_min, lo), _mm_andnot_si128(take_min, hi));
+}
+
+__m128i sort_sse2(__m128i v) {
+  v = bitonic_step<1, 2>(v);
+  v = bitonic_step<2, 4>(v);
+  v = bitonic_step<1, 4>(v);
+  v = bitonic_step<4, 8>(v);
+  v = bitonic_step<2, 8>(v);
+  return bitonic_step<1, 8>(v);
+}
+
+void sort_batch_sse2(std::uint64_t* values, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    auto* p = reinterpret_cast<__m128i*>(values + i);
+    _mm_storeu_si128(p, sort_sse2(_mm_loadu_si128(p)));
+  }
+  if (i < n) {
+    auto* p = reinterpret_cast<__m128i*>(values + i);
+    _mm_storel_epi64(p, sort_sse2(_mm_loadl_epi64(p)));
+  }
+}
+
+// The byte shuffle that gives each lane its partner, lane i ^ J of the
+// same value, in both values of a 128-bit half.
+constexpr long long partner_lanes(int j, int half) {
+  std::uint64_t m = 0;
+  for (int i = 0; i < 8; ++i) m |= std::uint64_t(8 * half + (i ^ j)) << (8 * i);
+  return static_cast<long long>(m);
+}
+
+template <int J, int K>
+__attribute__((target("avx2"))) __m256i bitonic_step_avx2(__m256i x) {
+  const __m256i partner = _mm256_set_epi64x(partner_lanes(J, 1), partner_lanes(J, 0),
+                                            partner_lanes(J, 1), partner_lanes(J, 0));
+  const __m256i take_min = _mm256_set1_epi64x(static_cast<long long>(lanes(J, K, true)));
+  const __m256i other = _mm256_shuffle_epi8(x, partner);
+  return _mm256_blendv_epi8(_mm256_max_epu8(x, other), _mm256_min_epu8(x, other), take_min);
+}
+
+__attribute__((target("avx2"))) void sort_batch_avx2(std::uint64_t* values, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    auto* p = reinterpret_cast<__m256i*>(values + i);
+    __m256i v = _mm256_loadu_si256(p);
+    v = bitonic_step_avx2<1, 2>(v);
+    v = bitonic_step_avx2<2, 4>(v);
+    v = bitonic_step_avx2<1, 4>(v);
+    v = bitonic_step_avx2<4, 8>(v);
+    v = bitonic_step_avx2<2, 8>(v);
+    v = bitonic_step_avx2<1, 8>(v);
+    _mm256_storeu_si256(p, v);
+  }
+  sort_batch_sse2(values + i, n - i);
+}
+#endif
+
+using SortBatch = void (*)(std::uint64_t*, std::size_t);
+
+// The pass of `path`, or nullptr where this processor lacks it.
+SortBatch sort_batch(SortPath path) {
+  switch (path) {
+    case SortPath::portable:
+      return sort_portable;
+#if defined(__x86_64__)
+    case SortPath::sse2:
+      return sort_batch_sse2;
+    case SortPath::avx2:
+      return cpu::has_avx2() ? sort_batch_avx2 : nullptr;
+    case SortPath::best:
+      return cpu::has_avx2() ? sort_batch_avx2 : sort_batch_sse2;
+#else
+    case SortPath::best:
+      return sort_portable;
+#endif
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+bool sort_path_available(SortPath path) {
+  return sort_batch(path) != nullptr;
+}
+
+void sort_lanes(std::uint64_t* values, std::size_t n, SortPath path) {
+  if (path == SortPath::best) {
+    static const SortBatch best = sort_batch(SortPath::best);
+    best(values, n);
+    return;
+  }
+  const SortBatch pass = sort_batch(path);
+  (pass != nullptr ? pass : sort_portable)(values, n);
+}
+
+bool packed_sorted(const char* word, std::size_t length, std::uint64_t& key, SortPath path) {
+  std::uint64_t value = 0;
+  if (!keys_detail::sorted_start(word, length, value)) return false;
+  sort_lanes(&value, 1, path);
+  key = value;
+  return true;
+}
+
 bool packed_digits(const char* word, std::size_t length, std::uint64_t& key) {
   return keys_detail::digits(word, length, key);
 }

@@ -2,24 +2,26 @@
 // build's test exactly when their keys are equal.
 //   sorted bytes (seanagramma's classes): the word's bytes in ascending
 //     order; packed into 64 bits when the word has at most 8 bytes and no
-//     NUL (byte i the i-th smallest, 0 below), sorted by a network: six
-//     SSE2 steps on x86-64 (part of every such processor), 19 branch-free
-//     exchanges elsewhere;
+//     NUL (byte i the i-th smallest, 0 below), sorted by a network a batch
+//     of words at a time (decoder/keys.cpp): AVX2 four words a register
+//     (chosen at run time), SSE2 two (part of every x86-64), 19
+//     branch-free exchanges a word elsewhere;
 //   digit counts (seanagramma3's classes): how often each decimal digit
 //     occurs; packed when every count is below 64, six bits each.
 // Whether a class has a packed key depends only on the class, so equal
 // classes always meet in the same form. Other classes take the long form,
 // a string.
+// A packed key is made in two steps, so that a batch of words can share
+// the second: start() takes the word (the sorted key: its bytes as they
+// come; the digit key: the key itself), complete() turns a batch of
+// starts into keys.
 // Cost: O(length) a key; the packed ones a few operations for words of at
 // most 8 bytes.
-// Checked by tests/decoder_test.cpp (both networks against std::sort on
-// every word of up to 8 bytes over two values and on random words; packed
-// against long keys at their edges) and fuzz/decoder_fuzz.cpp.
+// Checked by tests/decoder_test.cpp (every network against std::sort on
+// every word of up to 8 bytes over two values and on random words, in
+// batches of every length across the vector widths; packed against long
+// keys at their edges) and fuzz/decoder_fuzz.cpp.
 #pragma once
-
-#if defined(__x86_64__)
-#include <emmintrin.h>
-#endif
 
 #include <algorithm>
 #include <array>
@@ -32,10 +34,17 @@
 // Which key a build uses.
 enum class AnagramKey { sorted, digits };
 
+// The networks that sort the eight byte lanes of each value: `best` the
+// widest this processor has; a path it lacks is not available
+// (sort_path_available) and sorts the portable way.
+enum class SortPath { best, portable, sse2, avx2 };
+bool sort_path_available(SortPath path);
+void sort_lanes(std::uint64_t* values, std::size_t n, SortPath path = SortPath::best);
+
 // The packed keys, for tests: `word` readable for 8 bytes whatever its
 // length; false when the class has no packed key.
-bool packed_sorted_vector(const char* word, std::size_t length, std::uint64_t& key);
-bool packed_sorted_portable(const char* word, std::size_t length, std::uint64_t& key);
+bool packed_sorted(const char* word, std::size_t length, std::uint64_t& key,
+                   SortPath path = SortPath::best);
 bool packed_digits(const char* word, std::size_t length, std::uint64_t& key);
 
 namespace keys_detail {
@@ -87,96 +96,14 @@ inline std::string full_digits(std::string_view word) {
   return key;
 }
 
-// The eight lanes of x in ascending order, by 19 exchanges.
-[[gnu::always_inline]] inline std::uint64_t sort_lanes_portable(std::uint64_t x) {
-  std::array<unsigned, 8> b{};
-  for (std::size_t i = 0; i < 8; ++i) b[i] = static_cast<unsigned>(x >> (8 * i)) & 0xffu;
-  // Each exchange by a mask rather than a branch (the words' bytes are
-  // random to the branch predictor).
-  auto [b0, b1, b2, b3, b4, b5, b6, b7] = b;
-  const auto ce = [](unsigned& x, unsigned& y) {
-    const unsigned swap = (x ^ y) & (0u - static_cast<unsigned>(y < x));
-    x ^= swap;
-    y ^= swap;
-  };
-  ce(b0, b2);
-  ce(b1, b3);
-  ce(b4, b6);
-  ce(b5, b7);
-  ce(b0, b4);
-  ce(b1, b5);
-  ce(b2, b6);
-  ce(b3, b7);
-  ce(b0, b1);
-  ce(b2, b3);
-  ce(b4, b5);
-  ce(b6, b7);
-  ce(b2, b4);
-  ce(b3, b5);
-  ce(b1, b4);
-  ce(b3, b6);
-  ce(b1, b2);
-  ce(b3, b4);
-  ce(b5, b6);
-  b = {b0, b1, b2, b3, b4, b5, b6, b7};
-  std::uint64_t k = 0;
-  for (std::size_t i = 0; i < 8; ++i) k |= std::uint64_t{b[i]} << (8 * i);
-  return k;
-}
-
-#if defined(__x86_64__)
-// Lane masks of one step of the bitonic network: `low` the lanes i with
-// bit J of i clear (they meet lane i + J), `take_min` the lanes that keep
-// the smaller byte (the low lane of a pair in an ascending run of K
-// lanes, the high lane in a descending one).
-constexpr std::uint64_t lanes(int j, int k, bool take_min) {
-  std::uint64_t m = 0;
-  for (int i = 0; i < 8; ++i) {
-    const bool low = (i & j) == 0;
-    const bool ascending = (i & k) == 0;
-    if ((take_min ? low == ascending : low)) m |= std::uint64_t{0xff} << (8 * i);
-  }
-  return m;
-}
-
-template <int J, int K>
-inline __m128i bitonic_step(__m128i x) {
-  const __m128i low = _mm_set1_epi64x(static_cast<long long>(lanes(J, K, false)));
-  const __m128i take_min = _mm_set1_epi64x(static_cast<long long>(lanes(J, K, true)));
-  const __m128i partner = _mm_or_si128(_mm_and_si128(low, _mm_srli_epi64(x, 8 * J)),
-                                       _mm_andnot_si128(low, _mm_slli_epi64(x, 8 * J)));
-  const __m128i lo = _mm_min_epu8(x, partner);
-  const __m128i hi = _mm_max_epu8(x, partner);
-  return _mm_or_si128(_mm_and_si128(take_min, lo), _mm_andnot_si128(take_min, hi));
-}
-
-// The eight lanes of x in ascending order, by a bitonic network of six
-// vector steps.
-[[gnu::always_inline]] inline std::uint64_t sort_lanes_vector(std::uint64_t x) {
-  __m128i v = _mm_cvtsi64_si128(static_cast<long long>(x));
-  v = bitonic_step<1, 2>(v);
-  v = bitonic_step<2, 4>(v);
-  v = bitonic_step<1, 4>(v);
-  v = bitonic_step<4, 8>(v);
-  v = bitonic_step<2, 8>(v);
-  v = bitonic_step<1, 8>(v);
-  return static_cast<std::uint64_t>(_mm_cvtsi128_si64(v));
-}
-#else
-inline std::uint64_t sort_lanes_vector(std::uint64_t x) {
-  return sort_lanes_portable(x);
-}
-#endif
-
-// The packed sorted key by one of the networks: none past 8 bytes or with
-// a NUL byte.
-template <std::uint64_t (*sort_lanes)(std::uint64_t)>
-[[gnu::always_inline]] inline bool sorted(const char* word, std::size_t length,
-                                          std::uint64_t& key) {
+// The word's bytes for its packed sorted key, unsorted: none past 8
+// bytes or with a NUL byte.
+[[gnu::always_inline]] inline bool sorted_start(const char* word, std::size_t length,
+                                                std::uint64_t& value) {
   if (length > 8) return false;
   const std::uint64_t x = load8(word, length);
   if (has_nul(x, length)) return false;
-  key = sort_lanes(x);
+  value = x;
   return true;
 }
 
@@ -207,20 +134,23 @@ template <std::uint64_t (*sort_lanes)(std::uint64_t)>
 
 }  // namespace keys_detail
 
-// The two kinds of key the decoder is built for: each makes the packed
-// key where the class has one (true), and the long form.
+// The two kinds of key the decoder is built for: start() begins the
+// packed key where the class has one (true), complete() ends a batch of
+// them; full() makes the long form.
 struct SortedBytes {
-  [[gnu::always_inline]] static bool packed(const char* word, std::size_t length,
-                                            std::uint64_t& key) {
-    return keys_detail::sorted<keys_detail::sort_lanes_vector>(word, length, key);
+  [[gnu::always_inline]] static bool start(const char* word, std::size_t length,
+                                           std::uint64_t& value) {
+    return keys_detail::sorted_start(word, length, value);
   }
+  static void complete(std::uint64_t* values, std::size_t n) { sort_lanes(values, n); }
   static std::string full(std::string_view word) { return keys_detail::full_sorted(word); }
 };
 
 struct DigitCounts {
-  [[gnu::always_inline]] static bool packed(const char* word, std::size_t length,
-                                            std::uint64_t& key) {
-    return keys_detail::digits(word, length, key);
+  [[gnu::always_inline]] static bool start(const char* word, std::size_t length,
+                                           std::uint64_t& value) {
+    return keys_detail::digits(word, length, value);
   }
+  static void complete(std::uint64_t*, std::size_t) {}
   static std::string full(std::string_view word) { return keys_detail::full_digits(word); }
 };

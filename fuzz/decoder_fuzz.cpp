@@ -2,8 +2,8 @@
 // list (split at whitespace, at most 40 words of at most 16 bytes), the
 // first byte also the number of missing words (0 to 3) and whether the
 // first pass's table is bounded at 16 entries (so that lists of 13
-// classes or more are counted again). Every build, and both forms of the
-// sorting network against each other.
+// classes or more are counted again). Every build, and every sorting
+// network against the portable one.
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -25,14 +25,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (words.size() == 40 || w.size() > 16) return 0;
     words.push_back(w);
   }
-  // Both forms of the sorting network give one key to each word.
+  // Every sorting network gives one key to each word, and to the words
+  // as one batch.
+  std::vector<std::uint64_t> batch;
   for (const std::string& w : words) {
     const std::string held = w + std::string(8, '\x5a');
-    std::uint64_t vector_key = 1;
     std::uint64_t portable_key = 2;
-    SAME(packed_sorted_vector(held.data(), w.size(), vector_key),
-         packed_sorted_portable(held.data(), w.size(), portable_key));
-    if (w.size() <= 8 && w.find('\0') == std::string::npos) SAME(vector_key, portable_key);
+    const bool packed = packed_sorted(held.data(), w.size(), portable_key, SortPath::portable);
+    for (const SortPath path : {SortPath::sse2, SortPath::avx2, SortPath::best}) {
+      std::uint64_t key = 1;
+      SAME(packed_sorted(held.data(), w.size(), key, path), packed);
+      if (packed) SAME(key, portable_key);
+    }
+    std::uint64_t bytes = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+      bytes |= std::uint64_t{static_cast<unsigned char>(held[i])} << (8 * i);
+    }
+    batch.push_back(bytes);
+  }
+  std::vector<std::uint64_t> portable = batch;
+  sort_lanes(portable.data(), portable.size(), SortPath::portable);
+  for (const SortPath path : {SortPath::sse2, SortPath::avx2, SortPath::best}) {
+    std::vector<std::uint64_t> sorted = batch;
+    sort_lanes(sorted.data(), sorted.size(), path);
+    SAME(sorted, portable);
   }
   std::vector<std::string> full = words;
   full.resize(words.size() + static_cast<std::size_t>(missing));

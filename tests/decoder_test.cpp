@@ -234,9 +234,10 @@ std::uint64_t sorted_definition(std::string word) {
   return key;
 }
 
-using PackedKey = bool (*)(const char*, std::size_t, std::uint64_t&);
+using PackedKey = std::function<bool(const char*, std::size_t, std::uint64_t&)>;
 
-void expect_packed(PackedKey packed, const std::string& word, bool has_key, std::uint64_t key) {
+void expect_packed(const PackedKey& packed, const std::string& word, bool has_key,
+                   std::uint64_t key) {
   std::string held = word + std::string("\xaa\x00\xff\x31\x32\x00\x07\x39", 8);
   std::uint64_t got = 0x1234;
   ASSERT_EQ(packed(held.data(), word.size(), got), has_key) << testing::PrintToString(word);
@@ -247,29 +248,69 @@ void expect_packed(PackedKey packed, const std::string& word, bool has_key, std:
   }
 }
 
-TEST(PackedKeys, BothSortingNetworksSortEveryWord) {
+// Each sorting network is a test of its own: a vector one is a reported
+// skip where the processor lacks it.
+class SortingNetwork : public testing::TestWithParam<SortPath> {
+ protected:
+  void SetUp() override {
+    if (!sort_path_available(GetParam())) GTEST_SKIP() << "this processor lacks the pass";
+  }
+};
+
+TEST_P(SortingNetwork, SortsEveryWord) {
   // Every word of up to 8 bytes over two byte values sorts (the 0-1
   // principle for networks), then random words over all non-NUL bytes.
+  const SortPath path = GetParam();
+  const auto packed = [path](const char* w, std::size_t n, std::uint64_t& key) {
+    return packed_sorted(w, n, key, path);
+  };
   std::mt19937 rng(5);
-  for (const PackedKey packed : {packed_sorted_vector, packed_sorted_portable}) {
-    for (const auto& [lo, hi] : {std::pair{'\x01', '\xff'}, std::pair{'a', 'b'}}) {
-      for (std::size_t length = 0; length <= 8; ++length) {
-        for (unsigned bits = 0; bits < (1u << length); ++bits) {
-          std::string word(length, lo);
-          for (std::size_t i = 0; i < length; ++i) {
-            if ((bits >> i & 1) != 0) word[i] = hi;
-          }
-          expect_packed(packed, word, true, sorted_definition(word));
+  for (const auto& [lo, hi] : {std::pair{'\x01', '\xff'}, std::pair{'a', 'b'}}) {
+    for (std::size_t length = 0; length <= 8; ++length) {
+      for (unsigned bits = 0; bits < (1u << length); ++bits) {
+        std::string word(length, lo);
+        for (std::size_t i = 0; i < length; ++i) {
+          if ((bits >> i & 1) != 0) word[i] = hi;
         }
+        expect_packed(packed, word, true, sorted_definition(word));
       }
     }
-    for (int round = 0; round < 100000; ++round) {
-      std::string word(rng() % 9, ' ');
-      for (char& c : word) c = static_cast<char>(1 + rng() % 255);
-      expect_packed(packed, word, true, sorted_definition(word));
-    }
+  }
+  for (int round = 0; round < 100000; ++round) {
+    std::string word(rng() % 9, ' ');
+    for (char& c : word) c = static_cast<char>(1 + rng() % 255);
+    expect_packed(packed, word, true, sorted_definition(word));
   }
 }
+
+TEST_P(SortingNetwork, SortsBatchesOfEveryLengthAcrossTheRegisters) {
+  // Batches of 0 to 40 values (two and four values a register, and the
+  // tails after them), each value eight random lanes; the values around
+  // the batch are left alone.
+  std::mt19937_64 rng(11);
+  for (std::size_t n = 0; n <= 40; ++n) {
+    std::vector<std::uint64_t> values(n + 2);
+    for (std::uint64_t& v : values) v = rng();
+    std::vector<std::uint64_t> expected = values;
+    for (std::size_t i = 1; i <= n; ++i) {
+      std::string bytes(8, '\0');
+      for (std::size_t j = 0; j < 8; ++j) bytes[j] = static_cast<char>(values[i] >> (8 * j));
+      expected[i] = sorted_definition(bytes);
+    }
+    sort_lanes(values.data() + 1, n, GetParam());
+    ASSERT_EQ(values, expected) << n << " values";
+  }
+}
+
+std::string sort_name(const testing::TestParamInfo<SortPath>& info) {
+  const char* names[] = {"best", "portable", "sse2", "avx2"};
+  return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(SortPaths, SortingNetwork,
+                         testing::Values(SortPath::best, SortPath::portable, SortPath::sse2,
+                                         SortPath::avx2),
+                         sort_name);
 
 TEST(PackedKeys, TableOfCases) {
   struct Case {
@@ -289,7 +330,10 @@ TEST(PackedKeys, TableOfCases) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.word));
-    for (const PackedKey packed : {packed_sorted_vector, packed_sorted_portable}) {
+    for (const SortPath path : {SortPath::best, SortPath::portable}) {
+      const auto packed = [path](const char* w, std::size_t n, std::uint64_t& key) {
+        return packed_sorted(w, n, key, path);
+      };
       expect_packed(packed, c.word, c.sorted_packed,
                     c.sorted_packed ? sorted_definition(c.word) : 0);
     }
