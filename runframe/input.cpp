@@ -212,7 +212,7 @@ void Input::take_word(std::string& to) {
   }
 }
 
-bool Input::read_word(std::string_view& word) {
+bool Input::read_word_slow(std::string_view& word) {
   if (!start_token()) return false;
   const char* begin = buffer_.get() + pos_;
   const char* end = buffer_.get() + len_;

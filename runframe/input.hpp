@@ -26,6 +26,8 @@
 // How: whitespace is one look-up in a byte-class table; integers and
 // words are scanned inside the buffer span, and only a token that runs
 // into the end of the buffer takes the byte-by-byte path across refills.
+// On x86-64 a word that, with the blanks before it and one whitespace
+// byte after it, fits the next 16 bytes is read inline by one SSE2 mask.
 // Cost: every byte is looked at once; memory is the buffer plus the token.
 // Checked by tests/input_test.cpp (edges, tokens split across buffers,
 // comparison with std::istream on random data) and by the differential
@@ -41,6 +43,7 @@
 #include <string_view>
 
 #include "runframe/host.hpp"
+#include "runframe/scan.hpp"
 
 class Input {
  public:
@@ -108,6 +111,8 @@ class Input {
   // Appends the bytes up to the next whitespace or the end of the data.
   void take_word(std::string& to);
   bool read_int_slow(std::int32_t& value);
+  // read_word() the whole way: across refills, at the end of the data.
+  bool read_word_slow(std::string_view& word);
 
   Input(int fd, const char* name, std::size_t buffer_size, bool crlf_lines);
 
@@ -127,3 +132,23 @@ class Input {
   bool failed_ = false;
   bool at_end_ = false;
 };
+
+// Inline for the usual word: one whitespace mask of the 16 bytes from
+// where the reader stands holds the blanks before the word, the word and
+// the whitespace byte after it. Any other word goes the whole way.
+inline bool Input::read_word(std::string_view& word) {
+#if defined(__x86_64__)
+  if (good() && len_ - pos_ >= 16) {
+    const char* p = buffer_.get() + pos_;
+    const auto spaces = static_cast<unsigned>(space_mask16(p));
+    const auto start = static_cast<unsigned>(__builtin_ctz(~spaces));  // 16: no word
+    if (const unsigned after = spaces >> start; after != 0) {
+      const auto stop = start + static_cast<unsigned>(__builtin_ctz(after));
+      word = std::string_view(p + start, stop - start);
+      pos_ += stop;
+      return true;
+    }
+  }
+#endif
+  return read_word_slow(word);
+}

@@ -248,6 +248,37 @@ TEST(Input, WordsHoldAnyNonSpaceByte) {
   EXPECT_EQ(word, "\x01z");
 }
 
+// Words read inline within 16 bytes and the whole way past them: blanks
+// before the word, the word and the byte that ends it fitting the 16
+// bytes from where the reader stands or not (15, 16, 17 bytes), with
+// that many bytes left in the buffer or fewer (buffers of 16 to 40), the
+// word last in the data or followed by one more.
+TEST(Input, WordsAroundTheSixteenBytesReadInline) {
+  for (std::size_t blanks = 0; blanks <= 17; ++blanks) {
+    for (std::size_t length = 1; length <= 18; ++length) {
+      for (const char* rest : {"", "\n", "\tz", " \vyz "}) {
+        std::string data = "x" + std::string(blanks, blanks % 2 ? '\t' : ' ');
+        for (std::size_t i = 0; i < length; ++i) data += static_cast<char>('a' + i);
+        data += rest;
+        for (const std::size_t buffer : {std::size_t{1} << 20, std::size_t{16}, std::size_t{17},
+                                         std::size_t{19}, std::size_t{40}}) {
+          SCOPED_TRACE(testing::Message()
+                       << "data=" << testing::PrintToString(data) << " buffer=" << buffer);
+          Input in(file_with(data), buffer);
+          std::istringstream ref(data);
+          std::string mine, theirs;
+          while (read_copy(in, mine)) {
+            ASSERT_TRUE(ref >> theirs);
+            ASSERT_EQ(mine, theirs);
+          }
+          EXPECT_FALSE(ref >> theirs);
+          EXPECT_TRUE(in.at_end());
+        }
+      }
+    }
+  }
+}
+
 // Random data and random reads, against std::istream (which differs only
 // in what a failed read stores): with buffers small enough that tokens
 // cross refills, and with buffers that hold the whole data, where words
