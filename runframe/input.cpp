@@ -131,7 +131,7 @@ bool Input::skip_space() {
   }
 }
 
-bool Input::read(std::int32_t& value) {
+bool Input::read_int_slow(std::int32_t& value) {
   if (!start_token()) return false;
   // The whole token inside the buffer: scan it there. Ten digits cannot
   // overflow the 64-bit sum; longer runs go the careful way.
@@ -145,7 +145,7 @@ bool Input::read(std::int32_t& value) {
     magnitude = magnitude * 10 + (*q - '0');
     ++q;
   }
-  if (q == end || static_cast<unsigned char>(*q - '0') < 10) return read_int_slow(value);
+  if (q == end || static_cast<unsigned char>(*q - '0') < 10) return read_int_across_refills(value);
   pos_ = static_cast<std::size_t>(q - buffer_.get());
   const std::int64_t signed_value = negative ? -magnitude : magnitude;
   if (q == digits || signed_value > std::numeric_limits<std::int32_t>::max() ||
@@ -158,7 +158,7 @@ bool Input::read(std::int32_t& value) {
 }
 
 // Byte by byte across refills, from the first byte of the token.
-bool Input::read_int_slow(std::int32_t& value) {
+bool Input::read_int_across_refills(std::int32_t& value) {
   bool negative = false;
   int c = peek();
   if (c == '+' || c == '-') {

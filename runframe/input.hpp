@@ -37,6 +37,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -110,8 +111,10 @@ class Input {
   bool start_token();
   // Appends the bytes up to the next whitespace or the end of the data.
   void take_word(std::string& to);
+  // read() and read_word() the whole way: anywhere in the buffer, across
+  // refills, at the end of the data.
   bool read_int_slow(std::int32_t& value);
-  // read_word() the whole way: across refills, at the end of the data.
+  bool read_int_across_refills(std::int32_t& value);
   bool read_word_slow(std::string_view& word);
 
   Input(int fd, const char* name, std::size_t buffer_size, bool crlf_lines);
@@ -132,6 +135,37 @@ class Input {
   bool failed_ = false;
   bool at_end_ = false;
 };
+
+// Inline for the usual integer: the blanks before it, a sign, at most ten
+// digits and the byte after them within the 16 bytes from where the
+// reader stands, and a value within 32 bits. The digits go into the
+// value eight at a time (SWAR: pairs, fours, eights by multiplies).
+inline bool Input::read(std::int32_t& value) {
+#if defined(__x86_64__)
+  if (good() && len_ - pos_ >= 16) {
+    const char* p = buffer_.get() + pos_;
+    const auto start =
+        static_cast<unsigned>(__builtin_ctz(~static_cast<unsigned>(space_mask16(p))));
+    if (start < 15) {
+      const bool negative = p[start] == '-';
+      const unsigned first = start + (negative || p[start] == '+');
+      const auto digits = static_cast<unsigned>(digit_mask16(p)) >> first;
+      const auto run = static_cast<unsigned>(__builtin_ctz(~digits));
+      if (run - 1 < 10 && first + run < 16) {
+        const std::int64_t magnitude = window_number(p, first, run);
+        const std::int64_t v = negative ? -magnitude : magnitude;
+        if (v >= std::numeric_limits<std::int32_t>::min() &&
+            v <= std::numeric_limits<std::int32_t>::max()) {
+          value = static_cast<std::int32_t>(v);
+          pos_ += first + run;
+          return true;
+        }
+      }
+    }
+  }
+#endif
+  return read_int_slow(value);
+}
 
 // Inline for the usual word: one whitespace mask of the 16 bytes from
 // where the reader stands holds the blanks before the word, the word and

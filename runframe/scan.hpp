@@ -19,6 +19,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 // Whether a byte is whitespace.
 inline constexpr std::array<bool, 256> kWhitespace = [] {
@@ -40,6 +42,35 @@ inline int space_mask16(const char* p) {
                                      _mm_cmpeq_epi8(_mm_min_epu8(low, _mm_set1_epi8(4)), low));
   return _mm_movemask_epi8(space);
 }
+// Bit i set when byte i of the 16 at p is a decimal digit.
+inline int digit_mask16(const char* p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i low = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(low, _mm_set1_epi8(9)), low));
+}
+
+// The number of the `run` (1 to 10) decimal digits from byte `first` of
+// the 16 at p, all of them within those 16.
+inline std::int64_t window_number(const char* p, unsigned first, unsigned run) {
+  std::uint64_t halves[2];
+  std::memcpy(halves, p, 16);
+  __extension__ using Wide = unsigned __int128;
+  // The last digit to the top byte: the eight digits before it and it in
+  // the upper half, any two before those at the top of the lower one.
+  const Wide window = (Wide{halves[1]} << 64 | halves[0]) << (8 * (16 - first - run));
+  const auto eight = [](std::uint64_t x, unsigned n) {  // the top n bytes' digits
+    x = (x ^ 0x3030303030303030u) & ~std::uint64_t{0} << (8 * (8 - n));
+    x = x * 10 + (x >> 8);  // pairs in bytes 0, 2, 4, 6
+    return (((x & 0x000000FF000000FFu) * 0x000F424000000064u) +
+            (((x >> 16) & 0x000000FF000000FFu) * 0x0000271000000001u)) >>
+           32;
+  };
+  const std::uint64_t low8 = eight(static_cast<std::uint64_t>(window >> 64), run < 8 ? run : 8);
+  if (run <= 8) return static_cast<std::int64_t>(low8);
+  return static_cast<std::int64_t>(eight(static_cast<std::uint64_t>(window), run - 8) * 100000000 +
+                                   low8);
+}
+
 // The rest of a token that runs past its first 16 bytes, by the widest
 // pass (chosen once).
 const char* find_space_past16(const char* p, const char* end);

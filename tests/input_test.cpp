@@ -257,7 +257,8 @@ TEST(Input, WordsAroundTheSixteenBytesReadInline) {
   for (std::size_t blanks = 0; blanks <= 17; ++blanks) {
     for (std::size_t length = 1; length <= 18; ++length) {
       for (const char* rest : {"", "\n", "\tz", " \vyz "}) {
-        std::string data = "x" + std::string(blanks, blanks % 2 ? '\t' : ' ');
+        // The first read refills the buffer: the word comes second.
+        std::string data = "x\n" + std::string(blanks, blanks % 2 ? '\t' : ' ');
         for (std::size_t i = 0; i < length; ++i) data += static_cast<char>('a' + i);
         data += rest;
         for (const std::size_t buffer : {std::size_t{1} << 20, std::size_t{16}, std::size_t{17},
@@ -273,6 +274,52 @@ TEST(Input, WordsAroundTheSixteenBytesReadInline) {
           }
           EXPECT_FALSE(ref >> theirs);
           EXPECT_TRUE(in.at_end());
+        }
+      }
+    }
+  }
+}
+
+// Integers read inline within 16 bytes and the whole way past them: 1 to
+// 15 blanks before, a sign, 1 to 12 digits (every value of up to ten digits
+// goes inline when it fits the 16 bytes; past 32 bits it fails; leading
+// zeros make a long number small) and the byte after them, each digit in
+// every place; then the next integer.
+TEST(Input, IntegersAroundTheSixteenBytesReadInline) {
+  std::mt19937 rng(99);
+  for (std::size_t blanks = 0; blanks <= 14; ++blanks) {
+    for (const char* sign : {"", "-", "+"}) {
+      for (std::size_t length = 1; length <= 12; ++length) {
+        for (int round = 0; round < 6; ++round) {
+          std::string number;
+          for (std::size_t i = 0; i < length; ++i) number += static_cast<char>('0' + rng() % 10);
+          if (round == 0) number = std::string(length, '9');
+          if (round == 1) number = "2147483648" + std::string(length > 10 ? length - 10 : 0, '0');
+          if (round == 2) number = std::string(length - 1, '0') + "1";  // fits at any length
+          // The first read refills the buffer: the number comes second.
+          const std::string data = "5" + std::string(1 + blanks, " \t\n"[blanks % 3]) + sign +
+                                   number + (round % 2 ? "x" : " ") + " 7" +
+                                   std::string(round, ' ');
+          for (const std::size_t buffer :
+               {std::size_t{1} << 20, std::size_t{16}, std::size_t{21}}) {
+            SCOPED_TRACE(testing::Message()
+                         << "data=" << testing::PrintToString(data) << " buffer=" << buffer);
+            Input in(file_with(data), buffer);
+            std::istringstream ref(data);
+            std::int32_t mine = -77, theirs = -77;
+            ASSERT_TRUE(in.read(mine) && ref >> theirs);
+            mine = -77;
+            const bool ok = in.read(mine);
+            ASSERT_EQ(ok, static_cast<bool>(ref >> theirs));
+            if (!ok) {
+              ASSERT_EQ(mine, -77);
+              continue;
+            }
+            ASSERT_EQ(mine, theirs);
+            if (round % 2) continue;  // 'x' stops the next read
+            ASSERT_TRUE(in.read(mine));
+            ASSERT_EQ(mine, 7);
+          }
         }
       }
     }
