@@ -51,8 +51,15 @@ class HashTable {
   }
   // The value of `key`, or kFree.
   Value find(Key key) const { return entries_[probe(key)].value; }
-  // Asks for the entry where the search for `key` starts.
-  void prefetch(Key key) const { __builtin_prefetch(&entries_[home(key)]); }
+  // Asks for the entry where the search for `key` starts and the one
+  // after it (the search most often ends within those two), both lines
+  // where they cross one.
+  void prefetch(Key key) const {
+    // As an address, not a pointer: the entry after the last is none.
+    const auto at = reinterpret_cast<std::uintptr_t>(entries_.data() + home(key));
+    __builtin_prefetch(reinterpret_cast<const void*>(at));
+    __builtin_prefetch(reinterpret_cast<const void*>(at + 2 * sizeof(Entry) - 1));
+  }
   // `f(key, value&)` for every key, in the table's order (the same order
   // every time while no key is added).
   template <typename F>
