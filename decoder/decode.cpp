@@ -9,7 +9,6 @@
 
 #include "blocks/distinct_estimate.hpp"
 #include "blocks/hash_table.hpp"
-#include "blocks/lookahead.hpp"
 #include "decoder/word_store.hpp"
 
 namespace {
@@ -48,7 +47,7 @@ class Decoder {
     if (index % 64 == 0) ends_passed_.push_back(0);
     std::uint64_t k = 0;
     if (Key::start(data, word.size(), k)) {
-      add_counting(k, Counting{0, index, word.size()});
+      add_counting(k, index, word.size());
     } else {
       mark_if_passed(index, word.size(), ++full_[Key::full(word)]);
     }
@@ -71,7 +70,7 @@ class Decoder {
     const std::size_t index = recounted_++;
     std::uint64_t k = 0;
     if (index >= counted_ || !Key::start(word, length, k)) return;
-    add_counting(k, Counting{0, index, length});
+    add_counting(k, index, length);
   }
   // The words the first pass kept, in order: `f(data, length)` each.
   template <typename F>
@@ -112,10 +111,14 @@ class Decoder {
       if (c - 1 < length) stringaout_.push_back(word[c - 1]);
       return;
     }
-    Picking w{};
-    std::memcpy(w.bytes, word, sizeof w.bytes);  // within the word's slack
-    w.length = static_cast<std::uint8_t>(length);
-    picking_keys_.add(k, w, [this](std::uint64_t key, Picking& q) { go_picking(key, q); });
+    picking_.add(
+        k,
+        [&](Picking& w) {
+          std::memcpy(w.bytes, word, sizeof w.bytes);  // within the word's slack
+          w.length = static_cast<std::uint8_t>(length);
+        },
+        [this](std::uint64_t key) { packed_.prefetch(key); },
+        [this](std::uint64_t key, const Picking& w) { pick_queued(key, w); });
   }
 
   // The message (after the last pass).
@@ -126,71 +129,80 @@ class Decoder {
 
  private:
   struct Counting {  // a word whose class count is to go up
-    std::uint64_t key;
     std::size_t index;
     std::size_t length;
   };
-  struct Picking {  // a word of a packed class whose byte is to be picked
-    std::uint64_t key;
+  struct Picking {              // a word of a packed class whose byte is to be picked
     char bytes[Input::kSlack];  // the word's bytes (it has no more)
     std::uint8_t length;
   };
 
-  // Packed words wait here until a batch of them has its keys made at
-  // once (the sorted key's network takes several words a register); then
-  // `go(key, item)` each, in order.
+  // Packed words go through in batches of kAhead, each item filled in
+  // place: a full batch has its keys made at once (the sorted key's
+  // network takes several words a register) and `fetch(key)` asks for
+  // their table entries; it is handed over, `handle(key, item)` each in
+  // order, when the next batch is full, kAhead words later, so that the
+  // entries have come by then.
   template <typename Item>
-  class KeyBatch {
+  class Batches {
    public:
-    template <typename Go>
-    void add(std::uint64_t start, const Item& item, Go go) {
-      starts_[size_] = start;
-      items_[size_] = item;
-      if (++size_ == kAhead) flush(go);
+    template <typename Fill, typename Fetch, typename Handle>
+    void add(std::uint64_t start, Fill fill, Fetch fetch, Handle handle) {
+      Batch& b = batches_[filling_];
+      b.keys[b.size] = start;
+      fill(b.items[b.size]);
+      if (++b.size == kAhead) turn(fetch, handle);
     }
-    template <typename Go>
-    void flush(Go go) {
-      Key::complete(starts_.data(), size_);
-      for (std::size_t i = 0; i < size_; ++i) go(starts_[i], items_[i]);
-      size_ = 0;
+    // Hands over every item held, in order.
+    template <typename Fetch, typename Handle>
+    void drain(Fetch fetch, Handle handle) {
+      turn(fetch, handle);
+      turn(fetch, handle);
     }
 
    private:
-    std::array<std::uint64_t, kAhead> starts_{};
-    std::array<Item, kAhead> items_{};
-    std::size_t size_ = 0;
+    struct Batch {
+      std::array<std::uint64_t, kAhead> keys{};
+      std::array<Item, kAhead> items{};
+      std::size_t size = 0;
+    };
+    template <typename Fetch, typename Handle>
+    void turn(Fetch fetch, Handle handle) {
+      Batch& next = batches_[filling_];
+      Key::complete(next.keys.data(), next.size);
+      for (std::size_t i = 0; i < next.size; ++i) fetch(next.keys[i]);
+      filling_ ^= 1;
+      Batch& due = batches_[filling_];
+      for (std::size_t i = 0; i < due.size; ++i) handle(due.keys[i], due.items[i]);
+      due.size = 0;
+    }
+
+    std::array<Batch, 2> batches_{};
+    std::size_t filling_ = 0;
   };
 
-  // A packed word whose class count is to go up: its key made with a
-  // batch, then fetched and counted kAhead words later (or, once the
-  // first pass has stopped counting, only estimated).
-  void add_counting(std::uint64_t start, const Counting& c) {
-    counting_keys_.add(start, c, [this](std::uint64_t key, Counting& q) { go_counting(key, q); });
-  }
-  void go_counting(std::uint64_t key, Counting& c) {
-    if (!counting_packed_ && !recounting_) {
-      distinct_.add(key);
-      return;
-    }
-    c.key = key;
-    packed_.prefetch(key);
-    counting_.push(c, [this](const Counting& q) { count(q); });
+  // A packed word whose class count is to go up (once the first pass has
+  // stopped counting, only estimated).
+  void add_counting(std::uint64_t start, std::size_t index, std::size_t length) {
+    counting_.add(
+        start,
+        [&](Counting& c) {
+          c.index = index;
+          c.length = length;
+        },
+        [this](std::uint64_t key) { packed_.prefetch(key); },
+        [this](std::uint64_t key, const Counting& c) { count(key, c); });
   }
   void drain_counting() {
-    counting_keys_.flush([this](std::uint64_t key, Counting& q) { go_counting(key, q); });
-    counting_.drain([this](const Counting& c) { count(c); });
-  }
-  void go_picking(std::uint64_t key, Picking& w) {
-    w.key = key;
-    packed_.prefetch(key);
-    picking_.push(w, [this](const Picking& q) { pick_queued(q); });
+    counting_.drain([this](std::uint64_t key) { packed_.prefetch(key); },
+                    [this](std::uint64_t key, const Counting& c) { count(key, c); });
   }
   void drain_picking() {
-    picking_keys_.flush([this](std::uint64_t key, Picking& q) { go_picking(key, q); });
-    picking_.drain([this](const Picking& q) { pick_queued(q); });
+    picking_.drain([this](std::uint64_t key) { packed_.prefetch(key); },
+                   [this](std::uint64_t key, const Picking& w) { pick_queued(key, w); });
   }
 
-  void count(const Counting& c) {
+  void count(std::uint64_t key, const Counting& c) {
     // In the first pass the table stops short of growing past its bound:
     // it is then dropped, and the words are counted again.
     if (!recounting_ && counting_packed_ && packed_.full() &&
@@ -202,13 +214,13 @@ class Decoder {
       packed_ = KeyCounts{};
     }
     if (!counting_packed_ && !recounting_) {
-      distinct_.add(c.key);  // queued when the count stopped
+      distinct_.add(key);
       return;
     }
-    mark_if_passed(c.index, c.length, ++packed_.find_or_add(c.key, 0));
+    mark_if_passed(c.index, c.length, ++packed_.find_or_add(key, 0));
   }
-  void pick_queued(const Picking& w) {
-    const std::uint32_t c = packed_.find(w.key);  // 0 for a class never counted
+  void pick_queued(std::uint64_t key, const Picking& w) {
+    const std::uint32_t c = packed_.find(key);  // 0 for a class never counted
     if (c - 1 < w.length) stringaout_.push_back(w.bytes[c - 1]);
   }
   // Counts only grow: a word whose class already counts more words than
@@ -229,10 +241,8 @@ class Decoder {
   KeyCounts packed_;
   DistinctEstimate distinct_;  // the packed classes of the first pass, once it stops counting
   std::unordered_map<std::string, std::uint32_t> full_;
-  KeyBatch<Counting> counting_keys_;
-  KeyBatch<Picking> picking_keys_;
-  Lookahead<Counting, kAhead> counting_;
-  Lookahead<Picking, kAhead> picking_;
+  Batches<Counting> counting_;
+  Batches<Picking> picking_;
   BigVector<std::uint64_t> ends_passed_;  // a bit a word: its count is past its end
   BigVector<char> stringaout_;
 };

@@ -21,11 +21,11 @@
 // distinct_estimate.hpp); when the table would grow past that, it is
 // dropped and a second pass counts the packed classes again into a table
 // made for the estimate, so that no table regrowth (the old table and the
-// new at once) comes on top of a large table. Every pass makes the
-// packed keys of 16 words at once (the sorted key's network sorts several
-// words a register), then asks for their table entries and uses each 16
-// words later (blocks/lookahead.hpp); a word of more than 16 bytes is
-// picked at once, after those queued.
+// new at once) comes on top of a large table. Every pass takes the packed
+// words in batches of 16: a batch has its keys made at once (the sorted
+// key's network sorts several words a register) and its table entries
+// asked for, and is used when the next batch is full; a word of more than
+// 16 bytes is picked at once, after those queued.
 // Words that the count announces but the file does not hold are empty
 // words; they are carried as a number (`missing`), never stored. They add
 // nothing to the message themselves, and add `missing` to the count of
