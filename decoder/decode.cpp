@@ -190,11 +190,14 @@ class Decoder {
           c.index = index;
           c.length = length;
         },
-        [this](std::uint64_t key) { packed_.prefetch(key); },
+        [this](std::uint64_t key) { fetch_counting(key); },
         [this](std::uint64_t key, const Counting& c) { count(key, c); });
   }
+  void fetch_counting(std::uint64_t key) {
+    if (counting_packed_ || recounting_) packed_.prefetch(key);  // else only estimated
+  }
   void drain_counting() {
-    counting_.drain([this](std::uint64_t key) { packed_.prefetch(key); },
+    counting_.drain([this](std::uint64_t key) { fetch_counting(key); },
                     [this](std::uint64_t key, const Counting& c) { count(key, c); });
   }
   void drain_picking() {
