@@ -96,7 +96,8 @@ bool Input::refill() {
   if (!started_) {
     if (fd_ < 0 || drained_) return false;
     if (!buffer_) {
-      buffer_.reset(new char[size_ + kSlack]);
+      buffer_.reset(
+          static_cast<char*>(::operator new[](size_ + kSlack, std::align_val_t{kBufferAlignment})));
       std::memset(buffer_.get() + size_, 0, kSlack);
     }
     started_ = true;

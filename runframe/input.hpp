@@ -39,6 +39,7 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -125,8 +126,14 @@ class Input {
   bool drained_ = false;  // the end of the data or a read error was met
   // The data, then kSlack bytes of slack; allocated by the first refill,
   // so that memory that runs out does so while the input is processed.
-  // Not filled ahead: a small file touches only the pages it needs.
-  std::unique_ptr<char[]> buffer_;
+  // Not filled ahead: a small file touches only the pages it needs. It
+  // starts a page: the kernel copies a file into whole pages fastest (a
+  // buffer 16 bytes into one cost drostane a tenth more system time).
+  static constexpr std::size_t kBufferAlignment = 4096;
+  struct FreeBuffer {
+    void operator()(char* p) const { ::operator delete[](p, std::align_val_t{kBufferAlignment}); }
+  };
+  std::unique_ptr<char[], FreeBuffer> buffer_;
   std::size_t size_;   // how much of buffer_ a refill may fill
   std::string carry_;  // a word that crosses a refill
   bool crlf_lines_;
