@@ -65,6 +65,11 @@ processor() {
       elif [[ $avx2 == yes ]]; then
         used="$used, AVX2 (cipher)"
       fi
+      if [[ $avx2 == yes ]]; then
+        used="$used, AVX2 (decoders' sorted keys)"
+      else
+        used="$used, SSE2 (decoders' sorted keys)"
+      fi
       ;;
     aarch64) used="NEON (cipher, sweep)" ;;
     *) used="none (portable passes)" ;;
