@@ -7,7 +7,8 @@
 //     register, each step's partner lanes by one byte shuffle and its
 //     choice by one blend.
 // The values past the last whole register go the next narrower way.
-// Cost: O(n); about 40 operations a value (sse2), 6 (avx2), 60 (portable).
+// Cost: O(n); about 55 instructions a value (sse2), 8 (avx2), 280
+// (portable).
 // Checked by tests/decoder_test.cpp (every path against std::sort on
 // every value of two byte values and on random ones, in batches of every
 // length up to 40) and fuzz/decoder_fuzz.cpp.
