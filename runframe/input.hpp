@@ -26,8 +26,8 @@
 // How: whitespace is one look-up in a byte-class table; integers and
 // words are scanned inside the buffer span, and only a token that runs
 // into the end of the buffer takes the byte-by-byte path across refills.
-// On x86-64 a word that, with the blanks before it and one whitespace
-// byte after it, fits the next 16 bytes is read inline by one SSE2 mask.
+// On x86-64 a word or an integer that, with the blanks before it and the
+// byte after it, fits the next 16 bytes is read inline from SSE2 masks.
 // Cost: every byte is looked at once; memory is the buffer plus the token.
 // Checked by tests/input_test.cpp (edges, tokens split across buffers,
 // comparison with std::istream on random data) and by the differential

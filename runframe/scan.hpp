@@ -6,7 +6,9 @@
 // further by the widest pass this processor has: AVX-512 BW 64 bytes a
 // step, AVX2 32 (chosen at run time), else SSE2 16; the bytes past the
 // last whole step, and every byte on other processors, one at a time by
-// a table.
+// a table. The reader's inline tokens use the same 16-byte masks (of
+// whitespace and of digits), and window_number() for an integer's digits
+// within those 16 bytes.
 // Cost: O(bytes looked at).
 // Checked by tests/input_test.cpp (every pass against a byte loop with
 // its own list of whitespace, at every offset and length around 16, 32
@@ -33,20 +35,23 @@ inline bool is_space(unsigned char c) {
 }
 
 #if defined(__x86_64__)
+// The bytes of v from `first` to `first + more` (unsigned): v - first is
+// at most `more`, which its minimum with `more` shows.
+inline __m128i bytes_in_range(__m128i v, char first, char more) {
+  const __m128i low = _mm_sub_epi8(v, _mm_set1_epi8(first));
+  return _mm_cmpeq_epi8(_mm_min_epu8(low, _mm_set1_epi8(more)), low);
+}
 // Bit i set when byte i of the 16 at p is whitespace: '\t' .. '\r' are the
-// five bytes from 9 (v - 9 <= 4, unsigned), and the blank.
+// five bytes from 9, and the blank.
 inline int space_mask16(const char* p) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i low = _mm_sub_epi8(v, _mm_set1_epi8('\t'));
-  const __m128i space = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
-                                     _mm_cmpeq_epi8(_mm_min_epu8(low, _mm_set1_epi8(4)), low));
-  return _mm_movemask_epi8(space);
+  return _mm_movemask_epi8(
+      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), bytes_in_range(v, '\t', 4)));
 }
 // Bit i set when byte i of the 16 at p is a decimal digit.
 inline int digit_mask16(const char* p) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i low = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-  return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(low, _mm_set1_epi8(9)), low));
+  return _mm_movemask_epi8(
+      bytes_in_range(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), '0', 9));
 }
 
 // The number of the `run` (1 to 10) decimal digits from byte `first` of
