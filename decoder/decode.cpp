@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
@@ -86,7 +87,11 @@ class Decoder {
     if (missing > 0 && packed_.find(0) != 0) {
       packed_.find_or_add(0, 0) += static_cast<std::uint32_t>(missing);
     }
-    stringaout_.reserve(counted_);
+    // A word that is not marked appends at most one byte.
+    std::size_t marked = 0;
+    for (const std::uint64_t bits : ends_passed_)
+      marked += static_cast<std::size_t>(std::popcount(bits));
+    stringaout_.reserve(counted_ - marked);
   }
 
   // The last pass, a word at a time: the words of the first pass in their
@@ -206,10 +211,13 @@ class Decoder {
   }
 
   void count(std::uint64_t key, const Counting& c) {
-    // In the first pass the table stops short of growing past its bound:
-    // it is then dropped, and the words are counted again.
-    if (!recounting_ && counting_packed_ && packed_.full() &&
-        2 * packed_.entries() > first_entries_) {
+    // In the first pass the table grows no longer than its bound: full
+    // there, it is dropped, and the words are counted again.
+    if (!recounting_ && counting_packed_ && packed_.full()) {
+      const std::size_t longer = std::min(2 * packed_.entries(), first_entries_);
+      if (longer > packed_.entries()) packed_.grow(longer);
+    }
+    if (!recounting_ && counting_packed_ && packed_.full()) {
       counting_packed_ = false;
       // The classes so far go into the estimate once each (as many times
       // as their words would have: an estimate counts each key once).
@@ -319,6 +327,12 @@ std::string decode_words(const std::vector<std::string>& sequenza, std::int64_t 
                                    : decode_words_as<DigitCounts>(sequenza, missing, first_entries);
 }
 
+std::size_t first_pass_entries(long long file_size) {
+  const auto affordable =
+      static_cast<std::size_t>(std::max(file_size, 0LL) / 3 * 2 / sizeof(PackedCount));
+  return std::max(kFirstPassEntries, affordable);
+}
+
 BigVector<char> decode_input(Input& in, AnagramKey key, std::size_t first_entries) {
   return key == AnagramKey::sorted ? decode_input_as<SortedBytes>(in, first_entries)
                                    : decode_input_as<DigitCounts>(in, first_entries);
@@ -326,7 +340,7 @@ BigVector<char> decode_input(Input& in, AnagramKey key, std::size_t first_entrie
 
 void write_message(Input& in, AnagramKey key, std::string_view ending, Output& result,
                    Output& console) {
-  const BigVector<char> stringaout = decode_input(in, key);
+  const BigVector<char> stringaout = decode_input(in, key, first_pass_entries(in.file_size()));
   const std::string_view message(stringaout.data(), stringaout.size());
   console.put(message);
   console.put(ending);

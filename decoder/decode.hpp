@@ -16,12 +16,12 @@
 // read again for each later pass, so that its words are never held in
 // memory; data that goes by once (a pipe) has its words kept by the first
 // pass (decoder/word_store.hpp). The first pass lets the table of packed
-// keys grow to `first_entries` entries (2^18 in the programs) and
-// estimates how many packed classes there are (blocks/
-// distinct_estimate.hpp); when the table would grow past that, it is
+// keys grow to `first_entries` entries (first_pass_entries() in the
+// programs: from the file's size; the table grows in place, so never
+// twice over) and estimates how many packed classes there are (blocks/
+// distinct_estimate.hpp); when the table is full at that bound, it is
 // dropped and a second pass counts the packed classes again into a table
-// made for the estimate, so that no table regrowth (the old table and the
-// new at once) comes on top of a large table. Every pass takes the packed
+// made for the estimate. Every pass takes the packed
 // words in batches of 16: a batch has its keys made at once (the sorted
 // key's network sorts several words a register) and its table entries
 // asked for, and is used when the next batch is full; a word of more than
@@ -35,7 +35,8 @@
 // table, at most three times; at most three table probes, fetched ahead;
 // a file's words read two or three times); memory: one bit a word for its
 // mark, the table of distinct keys (at 3/8 to 3/4 load, or 2/3 when made
-// for the estimate), 4 KiB for the estimate, and the message (and for a
+// for the estimate), 4 KiB for the estimate, and the message (room made
+// for a byte for each word not marked) (and for a
 // pipe, the words' bytes in blocks and one byte a word for its length).
 // Checked by tests/decoder_test.cpp against the literal N*N rule of
 // tests/literal_anagram.hpp (through the reader too, from a file and from
@@ -55,8 +56,11 @@
 #include "runframe/output.hpp"
 
 // How large the first pass lets the table of packed keys grow (12 bytes
-// an entry).
+// an entry): at least kFirstPassEntries entries, up to 2/3 of the bytes
+// of a file that is read again (the later passes hold little more than
+// the table), so that most lists are read twice, not three times.
 inline constexpr std::size_t kFirstPassEntries = std::size_t{1} << 18;
+std::size_t first_pass_entries(long long file_size);
 
 // The message of a list held in memory, with `missing` empty words more:
 // the seam through which tests and the fuzz harness feed the decoder.

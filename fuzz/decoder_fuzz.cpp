@@ -2,7 +2,8 @@
 // list (split at whitespace, at most 40 words of at most 16 bytes), the
 // first byte also the number of missing words (0 to 3) and whether the
 // first pass's table is bounded at 16 entries (so that lists of 13
-// classes or more are counted again). Every build, and every sorting
+// classes or more are counted again) or at 20 (it grows there from 16,
+// and counts again from 16 classes). Every build, and every sorting
 // network against the portable one.
 #include <cstdint>
 #include <sstream>
@@ -18,7 +19,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::int64_t missing = data[0] % 4;
-  const std::size_t bound = (data[0] & 0x80) != 0 ? 16 : kFirstPassEntries;
+  const std::size_t bound = (data[0] & 0x80) != 0   ? 16
+                            : (data[0] & 0x40) != 0 ? 20
+                                                    : kFirstPassEntries;
   std::istringstream in(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
   std::vector<std::string> words;
   for (std::string w; in >> w;) {

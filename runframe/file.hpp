@@ -30,9 +30,9 @@ bool same_file(int a, int b);
 // Whether the open descriptor `fd` is the file `path` names (false when
 // `path` names nothing), for an input that could not be opened.
 bool same_file(int fd, const char* path);
-// Whether an open descriptor is a regular file, one whose data can be read
-// again (false when that cannot be told).
-bool regular_file(int fd);
+// The size in bytes of an open regular file, one whose data can be read
+// again; -1 for any other kind, or when that cannot be told.
+long long file_size(int fd);
 // Goes back to the first byte of a file open for reading.
 bool rewind(int fd);
 // Reads at most `size` bytes: how many, 0 at the end of the data, -1 on

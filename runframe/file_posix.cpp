@@ -95,9 +95,9 @@ bool same_file(int fd, const char* path) {
          same_stat(sa, sb);
 }
 
-bool regular_file(int fd) {
+long long file_size(int fd) {
   struct stat st {};
-  return stat_of(fd, st) && S_ISREG(st.st_mode);
+  return stat_of(fd, st) && S_ISREG(st.st_mode) ? static_cast<long long>(st.st_size) : -1;
 }
 
 bool rewind(int fd) {

@@ -54,8 +54,11 @@ bool same_file(int fd, const char* path) {
   return same;
 }
 
-bool regular_file(int fd) {
-  return GetFileType(reinterpret_cast<HANDLE>(::_get_osfhandle(fd))) == FILE_TYPE_DISK;
+long long file_size(int fd) {
+  const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+  LARGE_INTEGER size{};
+  if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size)) return -1;
+  return size.QuadPart;
 }
 
 bool rewind(int fd) {

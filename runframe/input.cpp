@@ -59,8 +59,8 @@ bool Input::is_file(int fd) const {
   return host::same_file(fd, name_);
 }
 
-bool Input::can_read_again() const {
-  return fd_ >= 0 && host::regular_file(fd_);
+long long Input::file_size() const {
+  return fd_ >= 0 ? host::file_size(fd_) : -1;
 }
 
 void Input::read_again() {

@@ -82,7 +82,10 @@ class Input {
 
   // Whether the data can be read again from its start: a regular file
   // (a pipe's or a device's data goes by once).
-  bool can_read_again() const;
+  bool can_read_again() const { return file_size() >= 0; }
+  // The size of a file that can be read again (as it was when asked),
+  // else -1.
+  long long file_size() const;
   // Starts over at the first byte, as a new reader of the same file (the
   // byte order mark skipped again; the end and failure flags cleared).
   // A file that cannot go back is reported, and the reader has failed.

@@ -17,6 +17,12 @@ void big_free(void* p, std::size_t bytes);
 // How many bytes big_alloc(bytes) really gives: at least `bytes`, and all
 // of them usable.
 std::size_t big_size(std::size_t bytes);
+// Makes memory from big_alloc(old_bytes) hold `new_bytes` (more), as if
+// from big_alloc(new_bytes): its first old_bytes bytes as they were, the
+// rest not set. It may move; where the host can, its pages move rather
+// than their bytes, so that the old memory and the new are never held at
+// once. nullptr when there is no memory (`p` is then still held).
+void* big_grow(void* p, std::size_t old_bytes, std::size_t new_bytes);
 
 template <typename T>
 struct BigAllocator {

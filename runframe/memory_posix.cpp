@@ -2,13 +2,57 @@
 // transparent huge pages where the kernel has them.
 #include <sys/mman.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "runframe/memory.hpp"
 
 namespace {
 constexpr std::size_t kPage = std::size_t{1} << 21;  // one huge page
 constexpr std::size_t kLarge = std::size_t{1} << 18;
+
+void mark_huge(void* p, std::size_t length) {
+#ifdef MADV_HUGEPAGE
+  madvise(p, length, MADV_HUGEPAGE);
+#else
+  (void)p;
+  (void)length;
+#endif
+}
+
+// Moves the pages of a mapping of old_length bytes into one of
+// new_length (more), or gives nullptr: first in place, else to an
+// address aligned to a huge page (pages that are huge stay so only
+// there), which a mapping one page longer than needed holds.
+void* move_pages(void* p, std::size_t old_length, std::size_t new_length) {
+#ifdef MREMAP_MAYMOVE
+  if (mremap(p, old_length, new_length, 0) != MAP_FAILED) return p;
+  if (new_length > static_cast<std::size_t>(-1) - kPage) return nullptr;
+  void* place = mmap(nullptr, new_length + kPage, PROT_NONE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (place == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<std::uintptr_t>(place);
+  const std::uintptr_t aligned = (start + kPage - 1) / kPage * kPage;
+  // The ends of the place that the aligned part does not take.
+  if (aligned > start) munmap(place, aligned - start);
+  if (const std::size_t after = start + kPage - aligned; after > 0) {
+    munmap(reinterpret_cast<void*>(aligned + new_length), after);
+  }
+  void* moved = mremap(p, old_length, new_length, MREMAP_MAYMOVE | MREMAP_FIXED,
+                       reinterpret_cast<void*>(aligned));
+  if (moved == MAP_FAILED) {
+    munmap(reinterpret_cast<void*>(aligned), new_length);
+    return nullptr;
+  }
+  return moved;
+#else
+  (void)p;
+  (void)old_length;
+  (void)new_length;
+  return nullptr;
+#endif
+}
 }  // namespace
 
 std::size_t big_size(std::size_t bytes) {
@@ -22,10 +66,26 @@ void* big_alloc(std::size_t bytes) {
   const std::size_t length = big_size(bytes);
   void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) return nullptr;
-#ifdef MADV_HUGEPAGE
-  madvise(p, length, MADV_HUGEPAGE);
-#endif
+  mark_huge(p, length);
   return p;
+}
+
+void* big_grow(void* p, std::size_t old_bytes, std::size_t new_bytes) {
+  if (old_bytes >= kLarge) {
+    const std::size_t old_length = big_size(old_bytes);
+    const std::size_t new_length = big_size(new_bytes);
+    if (new_length == old_length) return p;
+    if (void* moved = move_pages(p, old_length, new_length)) {
+      mark_huge(moved, new_length);
+      return moved;
+    }
+  }
+  // Small memory, or pages that cannot move: copied.
+  void* q = big_alloc(new_bytes);
+  if (q == nullptr) return nullptr;
+  std::memcpy(q, p, old_bytes);
+  big_free(p, old_bytes);
+  return q;
 }
 
 void big_free(void* p, std::size_t bytes) {

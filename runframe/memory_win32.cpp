@@ -12,6 +12,10 @@ void big_free(void* p, std::size_t /*bytes*/) {
   std::free(p);
 }
 
+void* big_grow(void* p, std::size_t /*old_bytes*/, std::size_t new_bytes) {
+  return std::realloc(p, new_bytes);
+}
+
 std::size_t big_size(std::size_t bytes) {
   return bytes;
 }

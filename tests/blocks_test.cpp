@@ -1,7 +1,8 @@
 // The shared building blocks against the plain containers they stand for:
 // the hash table against std::unordered_map across every regrowth (16
 // entries doubling up to 2^14, and from a reserved size that is no power
-// of two), the look-ahead ring against a queue.
+// of two; grown in place to given sizes with keys packed at its ends),
+// the memory under it, the look-ahead ring against a queue.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "blocks/distinct_estimate.hpp"
 #include "blocks/hash_table.hpp"
 #include "blocks/lookahead.hpp"
+#include "runframe/memory.hpp"
 
 namespace {
 
@@ -100,6 +102,86 @@ TEST(HashTable, ReserveAndChangeInPlace) {
   table.each([](std::int32_t, std::uint32_t& v) { v += 100; });
   EXPECT_EQ(table.find(5000), 107u);
   EXPECT_EQ(table.find(0), 100u);
+}
+
+// Keys whose hash puts them in the first or the last 1/4096 of any
+// table: a table grown from that size keeps them packed at its start (the
+// entries there move last, below where they started) and at its end
+// (their search runs past it and wraps).
+std::vector<std::int32_t> keys_at_the_ends(std::size_t wanted) {
+  std::vector<std::int32_t> keys;
+  for (std::uint32_t k = 1; keys.size() < wanted; ++k) {
+    const std::uint64_t h = std::uint64_t{k} * 0x9E3779B97F4A7C15u;
+    if (h < (std::uint64_t{1} << 52) || h > ~std::uint64_t{0} - (std::uint64_t{1} << 52)) {
+      keys.push_back(static_cast<std::int32_t>(k));
+    }
+  }
+  return keys;
+}
+
+// Growth in place, by doubling and to given sizes (by one entry, by half,
+// five times), with clusters at both ends and random keys between, from
+// 16 entries to a million (8 MB: past the sizes that move whole pages):
+// every key keeps its value, none is lost or doubled.
+TEST(HashTable, GrowsInPlaceKeepingEveryKey) {
+  std::mt19937 rng(11);
+  const std::vector<std::int32_t> ends = keys_at_the_ends(1000);
+  Table table;
+  std::unordered_map<std::int32_t, std::uint32_t> map;
+  std::size_t next_end = 0;
+  const auto add = [&](std::int32_t key) {
+    const auto [it, added] = map.try_emplace(key, static_cast<std::uint32_t>(map.size()));
+    ASSERT_EQ(table.find_or_add(key, it->second), it->second);
+  };
+  const auto agrees = [&] {
+    for (const auto& [k, v] : map) ASSERT_EQ(table.find(k), v) << k;
+    std::size_t values = 0;
+    table.each([&](std::int32_t, std::uint32_t&) { ++values; });
+    ASSERT_EQ(values, map.size());
+  };
+  const std::size_t growths[] = {1, 2, 3, 2, 5, 2, 17, 3, 2, 2, 5, 2};
+  for (std::size_t g = 0; g < std::size(growths); ++g) {
+    SCOPED_TRACE(testing::Message() << "growth " << g << " from " << table.entries());
+    // Fill to 3/4 (a tenth of the keys at the table's ends), then grow.
+    while (!table.full()) {
+      if (rng() % 10 == 0 && next_end < ends.size()) {
+        add(ends[next_end++]);
+      } else {
+        add(static_cast<std::int32_t>(rng()));
+      }
+    }
+    const std::size_t entries = table.entries();
+    table.grow(growths[g] == 1   ? entries + 1
+               : growths[g] == 3 ? entries + entries / 2
+                                 : growths[g] * entries);
+    agrees();
+  }
+  EXPECT_GT(table.entries(), 1000000u);
+}
+
+// The memory under the tables: grown, it keeps its bytes, small or large,
+// within one large page or past it, and all of it can be written.
+TEST(BigMemory, GrowingKeepsTheBytes) {
+  const std::size_t sizes[][2] = {{100, 1000},
+                                  {1000, std::size_t{1} << 18},
+                                  {std::size_t{1} << 18, (std::size_t{1} << 18) + 4096},
+                                  {std::size_t{3} << 19, std::size_t{1} << 21},
+                                  {(std::size_t{1} << 21) + 1, std::size_t{5} << 21},
+                                  {std::size_t{5} << 21, std::size_t{9} << 21}};
+  for (const auto& [before, after] : sizes) {
+    SCOPED_TRACE(testing::Message() << before << " to " << after);
+    auto* p = static_cast<unsigned char*>(big_alloc(before));
+    ASSERT_NE(p, nullptr);
+    for (std::size_t i = 0; i < before; ++i) p[i] = static_cast<unsigned char>(i * 7 + i / 4099);
+    auto* q = static_cast<unsigned char*>(big_grow(p, before, after));
+    ASSERT_NE(q, nullptr);
+    for (std::size_t i = 0; i < before; ++i) {
+      ASSERT_EQ(q[i], static_cast<unsigned char>(i * 7 + i / 4099)) << i;
+    }
+    std::fill(q + before, q + after, 0xA5);
+    EXPECT_EQ(q[after - 1], 0xA5);
+    big_free(q, after);
+  }
 }
 
 // The estimate of distinct keys, each key added twice, against the exact

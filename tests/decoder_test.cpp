@@ -162,8 +162,10 @@ TEST(Decode, AgreesWithLiteralRuleOnRandomLists) {
 }
 
 // With the first pass's table bounded (16 entries: it would grow at the
-// 13th class; 32; 64), lists of more classes are counted again from the
-// kept words: the same message, with the missing words' share too.
+// 13th class; 17, which growing to leaves it full; 32; 40 and 100, which
+// it grows to from 32 and 64), lists of more classes are counted again
+// from the kept words: the same message, with the missing words' share
+// too.
 TEST(Decode, CountsAgainWhenTheFirstTableWouldGrowPastItsBound) {
   std::mt19937 rng(77);
   const std::string alphabet("012abc\xe9", 7);
@@ -178,7 +180,7 @@ TEST(Decode, CountsAgainWhenTheFirstTableWouldGrowPastItsBound) {
     full.resize(words.size() + static_cast<std::size_t>(missing));
     for (const Build& build : kBuilds) {
       const std::string expected = literal_decode(full, build.test);
-      for (const std::size_t bound : {16, 32, 64}) {
+      for (const std::size_t bound : {16, 17, 32, 40, 64, 100}) {
         ASSERT_EQ(decode_words(words, missing, build.key, bound), expected)
             << build.name << " bound " << bound << " words " << testing::PrintToString(words);
       }
@@ -453,6 +455,42 @@ TEST(Decode, AFileChangedBetweenThePassesStaysWithinTheFirstCount) {
     Input in(scratch_file("2 ab cd"));
     const BigVector<char> message = decode_input(in, AnagramKey::sorted);
     EXPECT_EQ(std::string(message.begin(), message.end()), c.message);
+  }
+  host::posix_calls() = host::system_calls();
+}
+
+// A file of 1.04 million words of 9 bytes (9.4 MB) in 257,000 classes,
+// more than the first pass's table holds at its least (2^18 entries, 3/4
+// full: 196,608 classes): the programs' bound, from the file's size, lets
+// it grow to hold them all, so the file is read twice (one seek back),
+// not three times; with the least bound, three times. The same message
+// either way.
+int seeks = 0;
+
+TEST(Decode, AFileWhoseClassesFitTwoThirdsOfItIsReadTwice) {
+  std::mt19937 rng(9);
+  std::vector<std::string> words(260000);
+  for (std::string& w : words) {
+    w.resize(8);
+    for (char& c : w) c = static_cast<char>('a' + rng() % 26);
+  }
+  for (std::size_t i = 0; i < 3 * 260000; ++i) words.push_back(words[rng() % 260000]);
+  std::string text = std::to_string(words.size());
+  for (const std::string& w : words) text += "\n" + w;
+  const std::string expected = counted_decode(words, false);
+  host::posix_calls() = host::system_calls();
+  host::posix_calls().lseek = [](int fd, off_t offset, int whence) -> off_t {
+    ++seeks;
+    return ::lseek(fd, offset, whence);
+  };
+  for (const bool least : {false, true}) {
+    SCOPED_TRACE(least ? "least bound" : "the programs' bound");
+    seeks = 0;
+    Input in(scratch_file(text));
+    const std::size_t bound = least ? kFirstPassEntries : first_pass_entries(in.file_size());
+    const BigVector<char> message = decode_input(in, AnagramKey::sorted, bound);
+    EXPECT_EQ(seeks, least ? 2 : 1);
+    EXPECT_EQ(std::string(message.begin(), message.end()), expected);
   }
   host::posix_calls() = host::system_calls();
 }

@@ -314,7 +314,8 @@ TEST(InputMark, ReadsOnForTheMarkAndSkipsItOnlyAtTheStart) {
 
 // The reader starts over at the first byte of a file, skipping the mark
 // again, with its end and failure flags cleared; a seek that a signal
-// interrupts is made again. Data that goes by once cannot be read again.
+// interrupts is made again. Data that goes by once cannot be read again
+// and has no size.
 TEST(InputReadAgain, StartsOverAtTheFirstByte) {
   const Seam seam;
   fakes.interrupt_first = 2;
@@ -325,6 +326,7 @@ TEST(InputReadAgain, StartsOverAtTheFirstByte) {
                         "12 ab"),
            3);
   ASSERT_TRUE(in.can_read_again());
+  EXPECT_EQ(in.file_size(), 8);  // the mark's three bytes too
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     std::int32_t n = 0;
@@ -341,6 +343,7 @@ TEST(InputReadAgain, StartsOverAtTheFirstByte) {
   EXPECT_EQ(fakes.calls, 3 + 1);  // two interrupted, then one seek a round
   Input piped(pipe_holding("12 ab"));
   EXPECT_FALSE(piped.can_read_again());
+  EXPECT_EQ(piped.file_size(), -1);
 }
 
 // Runs `body` in a child process of its own; it passes when the child
