@@ -13,10 +13,11 @@
 // `key()`, a `value` member, `Entry::of(key, value)`), so that a table of
 // 64-bit keys can keep them as two halves in 12 bytes. An entry whose
 // value is `kFree` is free: `kFree` is never a value the table holds.
-// The entries are large-page vectors (runframe/memory.hpp).
+// The entries lie in large-page memory (runframe/memory.hpp).
 // Cost: O(1) expected a look-up or an insertion; memory: 4/3 of the keys
-// reserved for (at least 16 entries), doubled at each regrowth (and for a
-// moment the list of waiting entries, a few in the usual case).
+// reserved for (at least 16 entries), doubled at each regrowth or grown
+// to the size given (and for a moment the list of waiting entries, a few
+// in the usual case).
 // Checked by tests/blocks_test.cpp against std::unordered_map across
 // every regrowth up to 2^14 entries, from reserved sizes that are no power
 // of two too, by growths to given sizes with the keys packed at the start

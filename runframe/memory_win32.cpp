@@ -12,6 +12,7 @@ void big_free(void* p, std::size_t /*bytes*/) {
   std::free(p);
 }
 
+// The heap extends a block where it can, else copies it.
 void* big_grow(void* p, std::size_t /*old_bytes*/, std::size_t new_bytes) {
   return std::realloc(p, new_bytes);
 }
