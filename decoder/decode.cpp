@@ -238,7 +238,8 @@ class Decoder {
   // the word has bytes appends nothing, and the last pass skips it (a
   // count cut short is still a lower bound).
   void mark_if_passed(std::size_t index, std::size_t length, std::uint32_t so_far) {
-    if (so_far > length) ends_passed_[index / 64] |= std::uint64_t{1} << (index % 64);
+    // Without a branch: which way it goes is the data's.
+    ends_passed_[index / 64] |= std::uint64_t{so_far > length} << (index % 64);
   }
 
   bool keep_words_;
