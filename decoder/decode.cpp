@@ -41,8 +41,9 @@ class Decoder {
       : keep_words_(keep_words), first_entries_(first_entries) {}
 
   // The first pass: counts the word's class (and keeps the word). `word`
-  // is readable Input::kSlack bytes past its end.
-  void count(std::string_view word) {
+  // is readable Input::kSlack bytes past its end. Inline in the reading
+  // loop, as is pick(): a call a word was a tenth of the instructions.
+  [[gnu::always_inline]] void count(std::string_view word) {
     const std::size_t index = counted_++;
     const char* data = keep_words_ ? words_.add(word) : word.data();
     if (index % 64 == 0) ends_passed_.push_back(0);
@@ -97,7 +98,7 @@ class Decoder {
   // The last pass, a word at a time: the words of the first pass in their
   // order (no more than counted() of them are taken); `word` as count()
   // had it.
-  void pick(const char* word, std::size_t length) {
+  [[gnu::always_inline]] void pick(const char* word, std::size_t length) {
     const std::size_t index = picked_++;
     if (index >= counted_) return;
     if ((ends_passed_[index / 64] >> (index % 64) & 1) != 0) return;
