@@ -21,11 +21,11 @@
 // twice over) and estimates how many packed classes there are (blocks/
 // distinct_estimate.hpp); when the table is full at that bound, it is
 // dropped and a second pass counts the packed classes again into a table
-// made for the estimate. Every pass takes the packed
-// words in batches of 16: a batch has its keys made at once (the sorted
-// key's network sorts several words a register) and its table entries
-// asked for, and is used when the next batch is full; a word of more than
-// 16 bytes is picked at once, after those queued.
+// made for the estimate. Every pass takes the packed words in batches of
+// 16: a batch has its keys made at once (the sorted key's network sorts
+// several words a register) and its table entries asked for, and is used
+// when the next batch is full; a word of more than 16 bytes is picked at
+// once, after those queued.
 // Words that the count announces but the file does not hold are empty
 // words; they are carried as a number (`missing`), never stored. They add
 // nothing to the message themselves, and add `missing` to the count of
@@ -35,13 +35,14 @@
 // table, at most three times; at most three table probes, fetched ahead;
 // a file's words read two or three times); memory: one bit a word for its
 // mark, the table of distinct keys (at 3/8 to 3/4 load, or 2/3 when made
-// for the estimate), 4 KiB for the estimate, and the message (room made
-// for a byte for each word not marked) (and for a
-// pipe, the words' bytes in blocks and one byte a word for its length).
+// for the estimate), 4 KiB for the estimate, and the message (room for
+// a byte for each word not marked); for a pipe, also the words' bytes in
+// blocks and one byte a word for its length.
 // Checked by tests/decoder_test.cpp against the literal N*N rule of
 // tests/literal_anagram.hpp (through the reader too, from a file and from
 // a pipe, with words across its refills; with the first pass's table
-// bounded low, so that the count starts again), and by
+// bounded low, so that the count starts again; a file whose classes fit
+// its bound read twice), and by
 // fuzz/decoder_fuzz.cpp on any bytes.
 #pragma once
 
