@@ -18,7 +18,8 @@
 // pass (decoder/word_store.hpp). The first pass lets the table of packed
 // keys grow to `first_entries` entries (first_pass_entries() in the
 // programs: from the file's size; the table grows in place, so never
-// twice over) and estimates how many packed classes there are (blocks/
+// twice over; past kDoublingEntries straight to the bound) and
+// estimates how many packed classes there are (blocks/
 // distinct_estimate.hpp); when the table is full at that bound, it is
 // dropped and a second pass counts the packed classes again into a table
 // made for the estimate. Every pass takes the packed words in batches of
@@ -62,6 +63,13 @@
 // the table), so that most lists are read twice, not three times.
 inline constexpr std::size_t kFirstPassEntries = std::size_t{1} << 18;
 std::size_t first_pass_entries(long long file_size);
+// The first pass's table doubles up to this many entries (1.5 MiB, past
+// a second-level cache), then grows straight to its bound: a table that
+// large misses the cache anyway, and filled at a lower load it is
+// searched with fewer probes (and fewer mispredicted branches: velmora's
+// bench words 10% faster than by doubling to the bound), with fewer
+// entries moved.
+inline constexpr std::size_t kDoublingEntries = std::size_t{1} << 17;
 
 // The message of a list held in memory, with `missing` empty words more:
 // the seam through which tests and the fuzz harness feed the decoder.
