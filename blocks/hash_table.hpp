@@ -98,7 +98,7 @@ class HashTable {
     if (longer == nullptr) throw std::bad_alloc();
     entries_ = static_cast<Entry*>(longer);
     size_ = entries;
-    for (std::size_t i = before; i < size_; ++i) entries_[i] = Entry::of(Key{}, kFree);
+    std::fill(entries_ + before, entries_ + size_, Entry::of(Key{}, kFree));
     // From the last old entry down, each to its place in the longer table
     // (only entries moved so far lie past it), unless that place would be
     // below it or past the end.

@@ -220,13 +220,14 @@ class Decoder {
                                      ? std::min(2 * packed_.entries(), first_entries_)
                                      : first_entries_;
       if (longer > packed_.entries()) packed_.grow(longer);
-    }
-    if (!recounting_ && counting_packed_ && packed_.full()) {
-      counting_packed_ = false;
-      // The classes so far go into the estimate once each (as many times
-      // as their words would have: an estimate counts each key once).
-      packed_.each([this](std::uint64_t key, std::uint32_t&) { distinct_.add(key); });
-      packed_ = KeyCounts{};
+      if (packed_.full()) {
+        counting_packed_ = false;
+        // The classes so far go into the estimate once each (as many
+        // times as their words would have: an estimate counts each key
+        // once).
+        packed_.each([this](std::uint64_t key, std::uint32_t&) { distinct_.add(key); });
+        packed_ = KeyCounts{};
+      }
     }
     if (!counting_packed_ && !recounting_) {
       distinct_.add(key);
@@ -296,11 +297,12 @@ void read_words_again(Input& in, std::int64_t words, Take take) {
 }
 
 template <typename Key>
-BigVector<char> decode_input_as(Input& in, std::size_t first_entries) {
+BigVector<char> decode_input_as(Input& in, std::optional<std::size_t> first_entries) {
   // A file is read again instead of keeping its words; a pipe's words are
   // kept. Decided once: every pass goes the way the first did.
-  const bool read_again = in.can_read_again();
-  Decoder<Key> decoder(!read_again, first_entries);
+  const long long file_size = in.file_size();
+  const bool read_again = file_size >= 0;
+  Decoder<Key> decoder(!read_again, first_entries.value_or(first_pass_entries(file_size)));
   std::int32_t N = 0;
   in.read(N);
   std::string_view word;
@@ -338,14 +340,14 @@ std::size_t first_pass_entries(long long file_size) {
   return std::max(kFirstPassEntries, affordable);
 }
 
-BigVector<char> decode_input(Input& in, AnagramKey key, std::size_t first_entries) {
+BigVector<char> decode_input(Input& in, AnagramKey key, std::optional<std::size_t> first_entries) {
   return key == AnagramKey::sorted ? decode_input_as<SortedBytes>(in, first_entries)
                                    : decode_input_as<DigitCounts>(in, first_entries);
 }
 
 void write_message(Input& in, AnagramKey key, std::string_view ending, Output& result,
                    Output& console) {
-  const BigVector<char> stringaout = decode_input(in, key, first_pass_entries(in.file_size()));
+  const BigVector<char> stringaout = decode_input(in, key);
   const std::string_view message(stringaout.data(), stringaout.size());
   console.put(message);
   console.put(ending);

@@ -48,6 +48,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,9 +78,10 @@ std::string decode_words(const std::vector<std::string>& sequenza, std::int64_t 
                          AnagramKey key, std::size_t first_entries = kFirstPassEntries);
 
 // The message of what `in` holds: a count N, then N words (fewer when the
-// data ends first; a failed count is 0).
+// data ends first; a failed count is 0). The first pass's bound is
+// first_pass_entries() of the input's size unless one is given.
 BigVector<char> decode_input(Input& in, AnagramKey key,
-                             std::size_t first_entries = kFirstPassEntries);
+                             std::optional<std::size_t> first_entries = std::nullopt);
 
 // What a decoder program writes: the message of `in` alone to `result`,
 // and followed by `ending` to `console`.

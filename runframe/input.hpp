@@ -80,11 +80,9 @@ class Input {
   // place until its next read.
   std::span<char> read_span();
 
-  // Whether the data can be read again from its start: a regular file
-  // (a pipe's or a device's data goes by once).
-  bool can_read_again() const { return file_size() >= 0; }
-  // The size of a file that can be read again (as it was when asked),
-  // else -1.
+  // The size of data that can be read again from its start, a regular
+  // file (as it was when asked); -1 for data that goes by once (a pipe's,
+  // a device's).
   long long file_size() const;
   // Starts over at the first byte, as a new reader of the same file (the
   // byte order mark skipped again; the end and failure flags cleared).

@@ -487,8 +487,10 @@ TEST(Decode, AFileWhoseClassesFitTwoThirdsOfItIsReadTwice) {
     SCOPED_TRACE(least ? "least bound" : "the programs' bound");
     seeks = 0;
     Input in(scratch_file(text));
-    const std::size_t bound = least ? kFirstPassEntries : first_pass_entries(in.file_size());
-    const BigVector<char> message = decode_input(in, AnagramKey::sorted, bound);
+    // Without a bound, the programs' own: from the file's size.
+    const BigVector<char> message =
+        decode_input(in, AnagramKey::sorted,
+                     least ? std::optional<std::size_t>{kFirstPassEntries} : std::nullopt);
     EXPECT_EQ(seeks, least ? 2 : 1);
     EXPECT_EQ(std::string(message.begin(), message.end()), expected);
   }

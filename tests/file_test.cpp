@@ -325,8 +325,7 @@ TEST(InputReadAgain, StartsOverAtTheFirstByte) {
   Input in(scratch_file("\xEF\xBB\xBF"
                         "12 ab"),
            3);
-  ASSERT_TRUE(in.can_read_again());
-  EXPECT_EQ(in.file_size(), 8);  // the mark's three bytes too
+  ASSERT_EQ(in.file_size(), 8);  // can be read again; the mark's three bytes too
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     std::int32_t n = 0;
@@ -342,8 +341,7 @@ TEST(InputReadAgain, StartsOverAtTheFirstByte) {
   }
   EXPECT_EQ(fakes.calls, 3 + 1);  // two interrupted, then one seek a round
   Input piped(pipe_holding("12 ab"));
-  EXPECT_FALSE(piped.can_read_again());
-  EXPECT_EQ(piped.file_size(), -1);
+  EXPECT_EQ(piped.file_size(), -1);  // cannot be read again
 }
 
 // Runs `body` in a child process of its own; it passes when the child
