@@ -49,17 +49,23 @@
 
 class Input {
  public:
+  // How much one read asks for. A reader of tokens: small enough that
+  // the bytes the kernel copied are still in the second-level cache when
+  // they are parsed (its tables compete for the rest). A copy, whose
+  // every read is followed by a write: fewer, larger calls.
+  static constexpr std::size_t kTokenBuffer = 128 << 10;
+  static constexpr std::size_t kCopyBuffer = 1 << 20;
+  static constexpr std::size_t kMinBuffer = 3;  // the byte order mark fits
   // Opens `path` for reading; a file that cannot be opened gives a failed
-  // reader. `buffer_size` (at least kMinBuffer) is for tests that split
-  // tokens across refills; `crlf_lines` (the host's rule unless a test
-  // names one) makes one '\r' before a '\n' part of the line end.
-  explicit Input(const char* path, std::size_t buffer_size = 1 << 20,
+  // reader. `buffer_size` is at least kMinBuffer (tests split tokens
+  // across refills with small ones); `crlf_lines` (the host's rule unless
+  // a test names one) makes one '\r' before a '\n' part of the line end.
+  explicit Input(const char* path, std::size_t buffer_size = kTokenBuffer,
                  bool crlf_lines = host::kCrlfLines);
   // Reads an already open file, and takes it: the seam through which
   // tests give the reader a scratch file.
-  explicit Input(std::FILE* file, std::size_t buffer_size = 1 << 20,
+  explicit Input(std::FILE* file, std::size_t buffer_size = kTokenBuffer,
                  bool crlf_lines = host::kCrlfLines);
-  static constexpr std::size_t kMinBuffer = 3;  // the byte order mark fits
   ~Input();
   Input(const Input&) = delete;
   Input& operator=(const Input&) = delete;

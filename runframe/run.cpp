@@ -71,7 +71,7 @@ int run(const Program& program, int argc, char** argv) {
   begin_run(program.name);
   if (answered(argc, argv, program)) return exit_status();
   {
-    Input in(program.input);
+    Input in(program.input, program.input_buffer);
     Output result = Output::result_file(in);
     if (!result.is_input_file()) compute(program, in, result);
     in.close();

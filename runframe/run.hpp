@@ -39,6 +39,7 @@ struct Program {
   const char* input;
   const char* pause;
 #endif
+  std::size_t input_buffer = Input::kTokenBuffer;  // the reader's, Input::kCopyBuffer for a copy
 };
 
 int run(const Program& program, int argc, char** argv);

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -494,6 +495,42 @@ TEST(Run, MemoryThatRunsOutLeavesNoPartOfTheResult) {
     end_child(passed, "status " + std::to_string(status) + ", console " + fakes.written[1] +
                           ", errors " + fakes.written[2]);
   });
+}
+
+// The frame opens the input with the program's buffer: no read asks for
+// more (a copy's reads are larger than a token reader's).
+TEST(Run, ReadsTheInputInTheProgramsBuffer) {
+  for (const std::size_t buffer : {std::size_t{0}, std::size_t{5000}, Input::kCopyBuffer}) {
+    SCOPED_TRACE(buffer);
+    in_a_run_of_its_own([buffer] {
+      fakes = Fakes{};
+      std::optional<ScratchDir> dir(std::in_place);
+      const bool entered = chdir(dir->path().c_str()) == 0;
+      std::ofstream("input.txt") << "1 " << std::string(3 * Input::kCopyBuffer, 'w');
+      host::posix_calls().read = [](int fd, void* data, size_t size) -> ssize_t {
+        fakes.most_per_call = std::max(fakes.most_per_call, size);
+        return ::read(fd, data, size);
+      };
+      Program program{"about",
+                      [](Input& in, Output&, Output&) {
+                        std::int32_t n = 0;
+                        std::string_view word;
+                        in.read(n);
+                        in.read_word(word);
+                      },
+                      "prog", "input.txt", ""};
+      if (buffer != 0) program.input_buffer = buffer;
+      const std::size_t expected = buffer != 0 ? buffer : Input::kTokenBuffer;
+      char name[] = "prog";
+      char* argv[] = {name, nullptr};
+      const int status = run(program, 1, argv);
+      const bool left = chdir("/") == 0;
+      dir.reset();  // the child ends without destructors
+      end_child(entered && left && status == 0 && fakes.most_per_call == expected,
+                "status " + std::to_string(status) + ", largest read " +
+                    std::to_string(fakes.most_per_call));
+    });
+  }
 }
 
 }  // namespace
