@@ -1,7 +1,7 @@
 // Lookahead: items handled a fixed number of steps after they come, so
 // that what handling one touches (a table entry) can be fetched meanwhile.
 // push() hands the item of `Ahead` pushes before to its handler; drain()
-// hands over the rest, in order; before(k) shows the item pushed k pushes
+// hands over the rest, in order; before(k) is the item pushed k pushes
 // before the last, for fetches in stages on the way.
 // Cost: O(1) a push; a ring of `Ahead` items (a power of two).
 // Checked by tests/blocks_test.cpp against a queue, across the ring's size.
@@ -32,8 +32,9 @@ class Lookahead {
   // Pushes since the last drain.
   std::size_t pushed() const { return count_; }
   // The item pushed `back` pushes before the last one (0: the last one);
-  // back < pushed() and back < Ahead.
-  const T& before(std::size_t back) const { return ring_[(count_ - 1 - back) % Ahead]; }
+  // back < pushed() and back < Ahead. A fetch on the way may note what it
+  // found in it.
+  T& before(std::size_t back) { return ring_[(count_ - 1 - back) % Ahead]; }
 
  private:
   std::array<T, Ahead> ring_{};

@@ -81,38 +81,23 @@ class Grid {
 
   // One overtake by `car` among the slots first_ .. last-1.
   void aggiornagriglia(std::int32_t car, std::int64_t last) {
-    std::int64_t p = front(car);
-    if (p < 0 || p >= last) {
-      // Car 0 stands in every unstored slot: the first of them is its
-      // front copy when no stored slot has it.
-      const std::int64_t stored = static_cast<std::int64_t>(slots_.size());
-      if (car != 0 || stored >= last || stored < first_) return;
-      const std::uint32_t copy = static_cast<std::uint32_t>(slot_of_.size());
-      slots_.push_back(Slot{0, copy});
-      slot_of_.push_back(static_cast<std::uint32_t>(stored));
-      p = stored;
-    }
-    if (p == 0 || slots_[static_cast<std::size_t>(p - 1)].car == car) return;
-    Slot& back = slots_[static_cast<std::size_t>(p)];
-    Slot& ahead = slots_[static_cast<std::size_t>(p - 1)];
-    slot_of_[back.copy] = static_cast<std::uint32_t>(p - 1);
-    slot_of_[ahead.copy] = static_cast<std::uint32_t>(p);
-    std::swap(back, ahead);
+    overtake(car, table_.find(car), last);
   }
 
   // The overtake queue: each overtake is fetched ahead in four steps
   // (table entry, its first copy's slot, the slot ahead, that slot's copy),
-  // then applied in order.
+  // then applied in order. The table does not change once the grid is
+  // indexed, so the first copy found in the first step serves the rest.
   void queue_overtake(std::int32_t car, std::int64_t last) {
     table_.prefetch(car);
-    queue_.push(car, [&](std::int32_t queued) { aggiornagriglia(queued, last); });
+    queue_.push({car, 0, false}, [&](const Overtake& queued) { apply(queued, last); });
     if (queue_.pushed() > kStep) hint(queue_.before(kStep), 1);
     if (queue_.pushed() > 2 * kStep) hint(queue_.before(2 * kStep), 2);
     if (queue_.pushed() > 3 * kStep) hint(queue_.before(3 * kStep), 3);
   }
 
   void apply_queued(std::int64_t last) {
-    queue_.drain([&](std::int32_t queued) { aggiornagriglia(queued, last); });
+    queue_.drain([&](const Overtake& queued) { apply(queued, last); });
   }
 
   // The race of `in`: the car count into `cars`, the overtake count into
@@ -146,14 +131,47 @@ class Grid {
   }
 
  private:
+  // A queued overtake; `first_copy` is the table's value for `car` once
+  // the first step has found it.
+  struct Overtake {
+    std::int32_t car;
+    std::uint32_t first_copy;
+    bool found;
+  };
   // Overtakes between two steps of the fetches ahead; the fourth step is
   // the overtake itself.
   static constexpr std::size_t kStep = 8;
-  using Queue = Lookahead<std::int32_t, 4 * kStep>;
+  using Queue = Lookahead<Overtake, 4 * kStep>;
 
-  // The lowest searched slot that holds `car`, or -1.
-  std::int64_t front(std::int32_t car) const {
-    std::uint32_t copy = table_.find(car);
+  void apply(const Overtake& queued, std::int64_t last) {
+    overtake(queued.car, queued.found ? queued.first_copy : table_.find(queued.car), last);
+  }
+
+  // The overtake by `car`, whose first copy (the table's value) is
+  // `first_copy`.
+  void overtake(std::int32_t car, std::uint32_t first_copy, std::int64_t last) {
+    std::int64_t p = front(car, first_copy);
+    if (p < 0 || p >= last) {
+      // Car 0 stands in every unstored slot: the first of them is its
+      // front copy when no stored slot has it.
+      const std::int64_t stored = static_cast<std::int64_t>(slots_.size());
+      if (car != 0 || stored >= last || stored < first_) return;
+      const std::uint32_t copy = static_cast<std::uint32_t>(slot_of_.size());
+      slots_.push_back(Slot{0, copy});
+      slot_of_.push_back(static_cast<std::uint32_t>(stored));
+      p = stored;
+    }
+    if (p == 0 || slots_[static_cast<std::size_t>(p - 1)].car == car) return;
+    Slot& back = slots_[static_cast<std::size_t>(p)];
+    Slot& ahead = slots_[static_cast<std::size_t>(p - 1)];
+    slot_of_[back.copy] = static_cast<std::uint32_t>(p - 1);
+    slot_of_[ahead.copy] = static_cast<std::uint32_t>(p);
+    std::swap(back, ahead);
+  }
+
+  // The lowest searched slot that holds `car`, whose first copy is
+  // `copy`, or -1.
+  std::int64_t front(std::int32_t car, std::uint32_t copy) const {
     if (copy >= slot_of_.size()) return -1;
     std::int64_t p = slot_of_[copy];
     if (p < first_) {
@@ -166,12 +184,17 @@ class Grid {
     return p;
   }
 
-  // Asks for what step `step` of an overtake by `car` reads; values read
-  // on the way are only hints, the overtake reads them again. Inlined, or
-  // the compiler takes a function that only prefetches for one without
-  // effects and drops the call.
-  [[gnu::always_inline]] void hint(std::int32_t car, int step) const {
-    const std::uint32_t copy = table_.find(car);
+  // Asks for what step `step` of a queued overtake reads; the first step
+  // notes the car's first copy in it, the slots read on the way are only
+  // hints, the overtake reads them again. Inlined, or the compiler takes
+  // a function that only prefetches for one without effects and drops
+  // the call.
+  [[gnu::always_inline]] void hint(Overtake& queued, int step) const {
+    if (step == 1) {
+      queued.first_copy = table_.find(queued.car);
+      queued.found = true;
+    }
+    const std::uint32_t copy = queued.first_copy;
     if (copy >= slot_of_.size()) return;
     if (step == 1) {
       __builtin_prefetch(&slot_of_[copy]);
