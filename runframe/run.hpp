@@ -1,7 +1,8 @@
 // The whole life of a run, the same for every program. A program gives
-// its help text and its body; its name, the file it reads and its pause
-// come from the build's list of the programs (SUITE_PROGRAM, SUITE_INPUT,
-// SUITE_PAUSE), so an entry file is its description and its body.
+// its help text and its body (and, for a copy, the reader's larger
+// buffer); its name, the file it reads and its pause come from the
+// build's list of the programs (SUITE_PROGRAM, SUITE_INPUT, SUITE_PAUSE),
+// so an entry file is its description and its body.
 //
 // run() then:
 //   1. answers "--help" (or "-h") and "--version", wherever among the
@@ -39,7 +40,9 @@ struct Program {
   const char* input;
   const char* pause;
 #endif
-  std::size_t input_buffer = Input::kTokenBuffer;  // the reader's, Input::kCopyBuffer for a copy
+  // How much the reader asks for a read: Input::kCopyBuffer for a
+  // program that writes every block it reads.
+  std::size_t input_buffer = Input::kTokenBuffer;
 };
 
 int run(const Program& program, int argc, char** argv);
