@@ -40,6 +40,7 @@ namespace {
 struct Fakes {
   std::map<int, std::string> written;  // by descriptor
   std::size_t most_per_call = 0;       // > 0: a read or write takes at most this many bytes
+  std::size_t largest_read = 0;        // the most a recorded read asked for
   std::map<int, int> write_calls;      // by descriptor
   std::map<int, int> fail_write;       // descriptor -> the call (from 1) that fails with EIO
   int calls = 0;                       // of the call under test
@@ -508,7 +509,7 @@ TEST(Run, ReadsTheInputInTheProgramsBuffer) {
       const bool entered = chdir(dir->path().c_str()) == 0;
       std::ofstream("input.txt") << "1 " << std::string(3 * Input::kCopyBuffer, 'w');
       host::posix_calls().read = [](int fd, void* data, size_t size) -> ssize_t {
-        fakes.most_per_call = std::max(fakes.most_per_call, size);
+        fakes.largest_read = std::max(fakes.largest_read, size);
         return ::read(fd, data, size);
       };
       Program program{"about",
@@ -526,9 +527,9 @@ TEST(Run, ReadsTheInputInTheProgramsBuffer) {
       const int status = run(program, 1, argv);
       const bool left = chdir("/") == 0;
       dir.reset();  // the child ends without destructors
-      end_child(entered && left && status == 0 && fakes.most_per_call == expected,
+      end_child(entered && left && status == 0 && fakes.largest_read == expected,
                 "status " + std::to_string(status) + ", largest read " +
-                    std::to_string(fakes.most_per_call));
+                    std::to_string(fakes.largest_read));
     });
   }
 }
