@@ -35,7 +35,7 @@
 // Cost: O(total bytes) time for short words (a sorting network or a digit
 // table, at most three times; at most three table probes, fetched ahead;
 // a file's words read two or three times); memory: one bit a word for its
-// mark, the table of distinct keys (at 3/8 to 3/4 load, or 2/3 when made
+// mark, the table of distinct keys (at most 3/4 full, or 2/3 when made
 // for the estimate), 4 KiB for the estimate, and the message (room for
 // a byte for each word not marked); for a pipe, also the words' bytes in
 // blocks and one byte a word for its length.
@@ -64,13 +64,16 @@
 // the table), so that most lists are read twice, not three times.
 inline constexpr std::size_t kFirstPassEntries = std::size_t{1} << 18;
 std::size_t first_pass_entries(long long file_size);
-// The first pass's table doubles up to this many entries (1.5 MiB, past
-// a second-level cache), then grows straight to its bound: a table that
-// large misses the cache anyway, and filled at a lower load it is
-// searched with fewer probes (and fewer mispredicted branches: velmora's
-// bench words 10% faster than by doubling to the bound), with fewer
-// entries moved.
-inline constexpr std::size_t kDoublingEntries = std::size_t{1} << 17;
+// The first pass's table doubles up to this many entries (48 KiB), then
+// grows straight to its bound. Its cost is its probes more than its size:
+// a search in a table filled at a low load ends at its first entry, and
+// its branches are foreseen, while a table kept near 3/4 full takes
+// several probes and mispredicted branches a word, whether it fits a
+// cache or not (only the lines the classes take are fetched). Measured on
+// velmora's bench words, and on 2 million words of a 19,000-word
+// vocabulary, each 6 to 9% faster than by doubling to 2^17 entries;
+// a list of fewer classes (up to 3072) keeps a table of a few pages.
+inline constexpr std::size_t kDoublingEntries = std::size_t{1} << 12;
 
 // The message of a list held in memory, with `missing` empty words more:
 // the seam through which tests and the fuzz harness feed the decoder.
