@@ -212,13 +212,12 @@ class Decoder {
   }
 
   void count(std::uint64_t key, const Counting& c) {
-    // In the first pass the table doubles, then grows straight to its
-    // bound and no longer: full there, it is dropped, and the words are
-    // counted again.
+    // In the first pass the table doubles, then grows kLeap times at
+    // once, up to its bound and no longer: full there, it is dropped, and
+    // the words are counted again.
     if (!recounting_ && counting_packed_ && packed_.full()) {
-      const std::size_t longer = packed_.entries() < kDoublingEntries
-                                     ? std::min(2 * packed_.entries(), first_entries_)
-                                     : first_entries_;
+      const std::size_t factor = packed_.entries() < kDoublingEntries ? 2 : kLeap;
+      const std::size_t longer = std::min(factor * packed_.entries(), first_entries_);
       if (longer > packed_.entries()) packed_.grow(longer);
       if (packed_.full()) {
         counting_packed_ = false;

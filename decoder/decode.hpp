@@ -18,7 +18,7 @@
 // pass (decoder/word_store.hpp). The first pass lets the table of packed
 // keys grow to `first_entries` entries (first_pass_entries() in the
 // programs: from the file's size; the table grows in place, so never
-// twice over; past kDoublingEntries straight to the bound) and
+// twice over; past kDoublingEntries kLeap times at once) and
 // estimates how many packed classes there are (blocks/
 // distinct_estimate.hpp); when the table is full at that bound, it is
 // dropped and a second pass counts the packed classes again into a table
@@ -65,15 +65,19 @@
 inline constexpr std::size_t kFirstPassEntries = std::size_t{1} << 18;
 std::size_t first_pass_entries(long long file_size);
 // The first pass's table doubles up to this many entries (48 KiB), then
-// grows straight to its bound. Its cost is its probes more than its size:
-// a search in a table filled at a low load ends at its first entry, and
-// its branches are foreseen, while a table kept near 3/4 full takes
-// several probes and mispredicted branches a word, whether it fits a
-// cache or not (only the lines the classes take are fetched). Measured on
-// velmora's bench words, and on 2 million words of a 19,000-word
-// vocabulary, each 6 to 9% faster than by doubling to 2^17 entries;
-// a list of fewer classes (up to 3072) keeps a table of a few pages.
+// grows kLeap times at once (from 4096 to 65,536, then to 1,048,576
+// entries), up to its bound. Its cost is its probes more than its size:
+// in a table far from full a search most often ends at its first entry,
+// and its branches are foreseen, while a table kept between 3/8 and 3/4
+// full takes several probes and mispredicted branches a word, whether it
+// fits a cache or not (only the lines its classes take are fetched).
+// Measured against doubling up to 2^17 entries: velmora's bench words and
+// 2 million words of a 19,000-word vocabulary faster by 3 to 8% (all the
+// way to the bound at once: 6 to 9%, but every list of more than 3072
+// classes would then take the bound's table, velmora2's bench words 7 MB
+// where they need 0.8).
 inline constexpr std::size_t kDoublingEntries = std::size_t{1} << 12;
+inline constexpr std::size_t kLeap = 16;
 
 // The message of a list held in memory, with `missing` empty words more:
 // the seam through which tests and the fuzz harness feed the decoder.
