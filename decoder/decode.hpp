@@ -71,11 +71,12 @@ std::size_t first_pass_entries(long long file_size);
 // and its branches are foreseen, while a table kept between 3/8 and 3/4
 // full takes several probes and mispredicted branches a word, whether it
 // fits a cache or not (only the lines its classes take are fetched).
-// Measured against doubling up to 2^17 entries: velmora's bench words and
-// 2 million words of a 19,000-word vocabulary faster by 3 to 8% (all the
-// way to the bound at once: 6 to 9%, but every list of more than 3072
-// classes would then take the bound's table, velmora2's bench words 7 MB
-// where they need 0.8).
+// Measured against doubling up to 2^17 entries (best of 31 runs each):
+// velmora 2.5% faster on its bench words, velmora2 11%, both 9% on 2
+// million words of a 19,000-word vocabulary, the same memory. All the
+// way to the bound at once was 6 to 9% faster on velmora's words, but
+// every list of more than 3072 classes would take the bound's table
+// (velmora2's bench words 7 MB where they need 0.8).
 inline constexpr std::size_t kDoublingEntries = std::size_t{1} << 12;
 inline constexpr std::size_t kLeap = 16;
 
