@@ -21,6 +21,7 @@
 namespace {
 
 constexpr std::size_t kLine = 64;
+constexpr std::size_t kWords = kLine / sizeof(std::uint64_t);  // 64-bit words a line
 constexpr std::size_t kAccesses = 2'800'000;
 
 template <typename F>
@@ -41,8 +42,10 @@ int main(int argc, char** argv) {
   const std::size_t bytes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 7'300'000;
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
   const std::size_t lines = bytes / kLine;
-  if (lines < 2 || rounds < 1) {
-    std::fprintf(stderr, "usage: random_lines [BYTES of at least 128] [rounds]\n");
+  // Lines are named by the number of their first word, in 32 bits.
+  constexpr std::size_t kMostLines = (std::size_t{1} << 32) / kWords;
+  if (lines < 2 || lines > kMostLines || rounds < 1) {
+    std::fprintf(stderr, "usage: random_lines [BYTES, 128 to 32 GiB] [rounds]\n");
     return 2;
   }
   auto* table = static_cast<std::uint64_t*>(big_alloc(lines * kLine));
@@ -50,7 +53,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "random_lines: no memory for %zu bytes\n", lines * kLine);
     return 1;
   }
-  constexpr std::size_t kWords = kLine / sizeof(std::uint64_t);
   // Each line's first word names the next line of one random cycle.
   std::vector<std::uint32_t> order(lines);
   std::iota(order.begin(), order.end(), 0u);
