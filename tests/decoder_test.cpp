@@ -463,8 +463,9 @@ TEST(Decode, AFileChangedBetweenThePassesStaysWithinTheFirstCount) {
 // more than the first pass's table holds at its least (2^18 entries, 3/4
 // full: 196,608 classes): the programs' bound, from the file's size, lets
 // it grow to hold them all (doubling to kDoublingEntries, then kLeap
-// times at once up to the bound), so the file is read twice (one seek back), not three
-// times; with the least bound, three times. The same message either way.
+// times at once up to the bound), so the file is read twice (one seek
+// back), not three times; with the least bound, three times. The same
+// message either way.
 int seeks = 0;
 
 TEST(Decode, AFileWhoseClassesFitTwoThirdsOfItIsReadTwice) {
