@@ -71,6 +71,39 @@ class HashTable {
   }
   // The value of `key`, or kFree.
   Value find(Key key) const { return entries_[probe(key)].value; }
+  // For entries that hold more than their key (a key that is a hash of
+  // it): several entries may share a key, and `match(entry)` tells the
+  // one searched for. find_matching() gives it, or nullptr;
+  // find_or_add_matching() gives it, or else a new entry,
+  // Entry::of(key, value), which the caller completes (and `added` set).
+  template <typename Match>
+  const Entry* find_matching(Key key, Match match) const {
+    for (std::size_t i = home(key);; i = i + 1 == size_ ? 0 : i + 1) {
+      const Entry& e = entries_[i];
+      if (e.value == kFree) return nullptr;
+      if (e.key() == key && match(e)) return &e;
+    }
+  }
+  template <typename Match>
+  Entry& find_or_add_matching(Key key, Value value, Match match, bool& added) {
+    std::size_t i = home(key);
+    for (;; i = i + 1 == size_ ? 0 : i + 1) {
+      Entry& e = entries_[i];
+      if (e.value == kFree) break;
+      if (e.key() == key && match(e)) {
+        added = false;
+        return e;
+      }
+    }
+    if (full()) {
+      grow(2 * size_);
+      i = free_from(home(key));
+    }
+    entries_[i] = Entry::of(key, value);
+    ++used_;
+    added = true;
+    return entries_[i];
+  }
   // Asks for the entry where the search for `key` starts and the one
   // after it (the search most often ends within those two), both lines
   // where they cross one.
@@ -115,7 +148,7 @@ class HashTable {
         waiting.push_back(e);
       }
     }
-    for (const Entry& e : waiting) entries_[probe(e.key())] = e;
+    for (const Entry& e : waiting) entries_[free_from(home(e.key()))] = e;
   }
 
  private:
@@ -138,6 +171,14 @@ class HashTable {
     const auto bits = static_cast<std::uint64_t>(static_cast<std::make_unsigned_t<Key>>(key));
     const Wide scaled = Wide{bits * 0x9E3779B97F4A7C15u} * size_;
     return static_cast<std::size_t>(scaled >> 64);
+  }
+  // The first free entry from `i` on (there is one: the table is never
+  // full).
+  std::size_t free_from(std::size_t i) const {
+    while (entries_[i].value != kFree) {
+      if (++i == size_) i = 0;
+    }
+    return i;
   }
   std::size_t probe(Key key) const {
     std::size_t i = home(key);

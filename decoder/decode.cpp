@@ -6,10 +6,11 @@
 #include <cstddef>
 #include <cstring>
 #include <string_view>
-#include <unordered_map>
 
 #include "blocks/distinct_estimate.hpp"
+#include "blocks/growing_array.hpp"
 #include "blocks/hash_table.hpp"
+#include "decoder/long_classes.hpp"
 #include "decoder/word_store.hpp"
 
 namespace {
@@ -28,6 +29,10 @@ struct PackedCount {
 using KeyCounts = HashTable<PackedCount, std::uint32_t{0}>;
 
 constexpr std::size_t kAhead = 16;  // words between a probe's fetch and its use
+// A word of at most this many bytes whose bytes a batch needs waits there
+// with the others (a copy of it, where the list is read again); a longer
+// one, whose own bytes cost more than a wait, is taken at once.
+constexpr std::size_t kQueuedBytes = 256;
 
 // The passes for one kind of key.
 template <typename Key>
@@ -51,7 +56,7 @@ class Decoder {
     if (Key::start(data, word.size(), k)) {
       add_counting(k, index, word.size());
     } else {
-      mark_if_passed(index, word.size(), ++full_[Key::full(word)]);
+      count_long(data, index, word.size());
     }
   }
   std::size_t counted() const { return counted_; }
@@ -84,6 +89,7 @@ class Decoder {
   // `missing` empty words more.
   void finish_counts(std::int64_t missing) {
     drain_counting();
+    long_.forget_words();
     // The empty word's class is packed (key 0) with both keys.
     if (missing > 0 && packed_.find(0) != 0) {
       packed_.find_or_add(0, 0) += static_cast<std::uint32_t>(missing);
@@ -101,30 +107,35 @@ class Decoder {
   [[gnu::always_inline]] void pick(const char* word, std::size_t length) {
     const std::size_t index = picked_++;
     if (index >= counted_) return;
-    if ((ends_passed_[index / 64] >> (index % 64) & 1) != 0) return;
-    std::uint64_t k = 0;
-    const bool packed = Key::start(word, length, k);
-    if (!packed || length > sizeof(Picking::bytes)) {
-      // Its bytes would not fit the queue: what is queued goes first.
-      drain_picking();
-      std::uint32_t c = 0;
-      if (packed) {
-        Key::complete(&k, 1);
-        c = packed_.find(k);
-      } else if (const auto it = full_.find(Key::full({word, length})); it != full_.end()) {
-        c = it->second;
-      }
-      if (c - 1 < length) stringaout_.push_back(word[c - 1]);
+    const bool passed = (ends_passed_[index / 64] >> (index % 64) & 1) != 0;
+    if (Key::has_long_key(word, length)) {
+      pick_long(word, length, passed);
       return;
     }
-    picking_.add(
-        k,
-        [&](Picking& w) {
-          std::memcpy(w.bytes, word, sizeof w.bytes);  // within the word's slack
-          w.length = static_cast<std::uint8_t>(length);
-        },
-        [this](std::uint64_t key) { packed_.prefetch(key); },
-        [this](std::uint64_t key, const Picking& w) { pick_queued(key, w); });
+    if (passed) return;
+    std::uint64_t k = 0;
+    Key::start(word, length, k);
+    if (length <= Key::kInlineBytes) {
+      picking_.add(k, [&](Waiting& w, Batch&) {
+        // In steps of 16 bytes, within the word's slack and the copy's room.
+        for (std::size_t at = 0; at < length; at += Input::kSlack) {
+          std::memcpy(w.bytes + at, word + at, Input::kSlack);
+        }
+        w.length = static_cast<std::uint32_t>(length);
+        w.kind = Kind::packed;
+      });
+    } else if (length <= kQueuedBytes) {
+      picking_.add(k, [&](Waiting& w, Batch& b) {
+        queue_bytes(w, b, word, length);
+        w.kind = Kind::packed_outside;
+      });
+    } else {
+      // Picked at once: what is queued goes first.
+      drain_picking();
+      Key::complete(&k, 1);
+      const std::uint32_t c = packed_.find(k);
+      if (c - 1 < length) stringaout_.push_back(word[c - 1]);
+    }
   }
 
   // The message (after the last pass).
@@ -134,84 +145,178 @@ class Decoder {
   }
 
  private:
-  struct Counting {  // a word whose class count is to go up
-    std::size_t index;
-    std::size_t length;
+  enum class Kind : std::uint8_t {
+    packed,          // a packed class; picking: its bytes inline
+    packed_outside,  // picking a packed class whose bytes are outside the item
+    long_class,      // counting a long class: its hash, its bytes outside the item
+    picked,          // picking a long class: the byte it gives (when length is 1)
   };
-  struct Picking {              // a word of a packed class whose byte is to be picked
-    char bytes[Input::kSlack];  // the word's bytes (it has no more)
-    std::uint8_t length;
+  // A word in a batch: its place and length, and where its bytes are
+  // when they are needed: inline up to Key::kInlineBytes, else the first
+  // pass's kept copy or a copy in the batch.
+  struct Waiting {
+    std::size_t index;  // its place in the list (counting)
+    std::uint32_t length;
+    Kind kind;
+    std::uint64_t hash;  // a long class's
+    const char* kept;    // a word the first pass keeps, else nullptr
+    std::size_t at;      // else where in the batch's bytes its copy is
+    char bytes[Key::kInlineBytes];
+  };
+  static_assert(Key::kInlineBytes % Input::kSlack == 0);
+  struct Batch {
+    std::array<std::uint64_t, kAhead> keys{};
+    std::array<Waiting, kAhead> items{};
+    std::size_t size = 0;
+    std::size_t used = 0;  // bytes of copies
+    // Copies of its words, each readable for Input::kSlack bytes.
+    char bytes[kAhead * kQueuedBytes + Input::kSlack];
+    const char* outside(const Waiting& w) const {
+      return w.kept != nullptr ? w.kept : bytes + w.at;
+    }
   };
 
-  // Packed words go through in batches of kAhead, each item filled in
-  // place: a full batch has its keys made at once (the sorted key's
-  // network takes several words a register) and `fetch(key)` asks for
-  // their table entries; it is handed over, `handle(key, item)` each in
-  // order, when the next batch is full, kAhead words later, so that the
-  // entries have come by then.
-  template <typename Item>
+  // Words go through in batches of kAhead, each item filled in place: a
+  // full batch has its packed keys made at once (the sorted key's network
+  // takes several words a register) and `stages.fetch(key, item)` asks
+  // for the table entries of its words; it is handed over,
+  // `stages.handle(key, item, batch)` each in order, when the next batch
+  // is full, kAhead words later, so that the entries have come by then.
+  template <typename Stages>
   class Batches {
    public:
-    template <typename Fill, typename Fetch, typename Handle>
-    void add(std::uint64_t start, Fill fill, Fetch fetch, Handle handle) {
+    explicit Batches(Stages stages) : stages_(stages) {}
+    template <typename Fill>
+    void add(std::uint64_t start, Fill fill) {
       Batch& b = batches_[filling_];
       b.keys[b.size] = start;
-      fill(b.items[b.size]);
-      if (++b.size == kAhead) turn(fetch, handle);
+      fill(b.items[b.size], b);
+      if (++b.size == kAhead) turn();
     }
     // Hands over every item held, in order.
-    template <typename Fetch, typename Handle>
-    void drain(Fetch fetch, Handle handle) {
-      turn(fetch, handle);
-      turn(fetch, handle);
+    void drain() {
+      turn();
+      turn();
     }
 
    private:
-    struct Batch {
-      std::array<std::uint64_t, kAhead> keys{};
-      std::array<Item, kAhead> items{};
-      std::size_t size = 0;
-    };
-    template <typename Fetch, typename Handle>
-    void turn(Fetch fetch, Handle handle) {
+    void turn() {
       Batch& next = batches_[filling_];
       Key::complete(next.keys.data(), next.size);
-      for (std::size_t i = 0; i < next.size; ++i) fetch(next.keys[i]);
+      for (std::size_t i = 0; i < next.size; ++i) stages_.fetch(next.keys[i], next.items[i]);
       filling_ ^= 1;
       Batch& due = batches_[filling_];
-      for (std::size_t i = 0; i < due.size; ++i) handle(due.keys[i], due.items[i]);
+      for (std::size_t i = 0; i < due.size; ++i) stages_.handle(due.keys[i], due.items[i], due);
       due.size = 0;
+      due.used = 0;
     }
 
+    Stages stages_;
     std::array<Batch, 2> batches_{};
     std::size_t filling_ = 0;
   };
 
+  // A word whose bytes wait outside its item: the first pass's kept
+  // copy, else a copy in the batch.
+  void queue_bytes(Waiting& w, Batch& b, const char* word, std::size_t length) {
+    w.length = static_cast<std::uint32_t>(length);
+    w.kept = keep_words_ ? word : nullptr;
+    if (w.kept == nullptr) {
+      // In steps of 16 bytes, within the word's slack and the batch's room.
+      w.at = b.used;
+      for (std::size_t at = 0; at < length; at += Input::kSlack) {
+        std::memcpy(b.bytes + b.used + at, word + at, Input::kSlack);
+      }
+      b.used += length;
+    }
+  }
+
+  // The first pass on a long class: each word is given its class's
+  // number, in the words' order (long_numbers_), so that the last pass
+  // needs no search.
+  [[gnu::noinline]] void count_long(const char* word, std::size_t index, std::size_t length) {
+    if (length > kQueuedBytes) {
+      drain_counting();  // the numbers stay in the words' order
+      add_long(long_.hash(word, length), word, length, keep_words_, index);
+      return;
+    }
+    counting_.add(0, [&](Waiting& w, Batch& b) {
+      w.index = index;
+      queue_bytes(w, b, word, length);
+      w.kind = Kind::long_class;
+      w.hash = long_.hash(word, length);
+    });
+  }
+  void add_long(std::uint64_t hash, const char* word, std::size_t length, bool kept,
+                std::size_t index) {
+    const std::uint32_t number = long_.add(hash, word, length, kept);
+    long_numbers_.push_back(number);
+    mark_if_passed(index, length, long_.count(number));
+  }
+  // The last pass on a long class: the count of the number the first
+  // pass gave the word in this place, when the word read now has that
+  // class's hash (a file changed since picks from another class's count
+  // only by a chance of one in 2^32); queued, for the message's order.
+  [[gnu::noinline]] void pick_long(const char* word, std::size_t length, bool passed) {
+    const std::size_t place = long_picked_++;
+    if (passed) return;
+    const std::uint32_t c =
+        place < long_numbers_.size()
+            ? long_.count_if_hash(long_numbers_[place], long_.hash(word, length))
+            : 0;
+    picking_.add(0, [&](Waiting& w, Batch&) {
+      w.kind = Kind::picked;
+      w.length = c - 1 < length ? 1 : 0;
+      if (w.length != 0) w.bytes[0] = word[c - 1];
+    });
+  }
+
   // A packed word whose class count is to go up (once the first pass has
   // stopped counting, only estimated).
   void add_counting(std::uint64_t start, std::size_t index, std::size_t length) {
-    counting_.add(
-        start,
-        [&](Counting& c) {
-          c.index = index;
-          c.length = length;
-        },
-        [this](std::uint64_t key) { fetch_counting(key); },
-        [this](std::uint64_t key, const Counting& c) { count(key, c); });
+    counting_.add(start, [&](Waiting& w, Batch&) {
+      w.index = index;
+      w.length = static_cast<std::uint32_t>(length);
+      w.kind = Kind::packed;
+    });
   }
-  void fetch_counting(std::uint64_t key) {
-    if (counting_packed_ || recounting_) packed_.prefetch(key);  // else only estimated
-  }
-  void drain_counting() {
-    counting_.drain([this](std::uint64_t key) { fetch_counting(key); },
-                    [this](std::uint64_t key, const Counting& c) { count(key, c); });
-  }
-  void drain_picking() {
-    picking_.drain([this](std::uint64_t key) { packed_.prefetch(key); },
-                   [this](std::uint64_t key, const Picking& w) { pick_queued(key, w); });
-  }
+  void drain_counting() { counting_.drain(); }
+  void drain_picking() { picking_.drain(); }
 
-  void count(std::uint64_t key, const Counting& c) {
+  struct CountingStages {
+    Decoder* d;
+    void fetch(std::uint64_t key, const Waiting& w) const {
+      if (w.kind == Kind::long_class) {
+        d->long_.prefetch(w.hash);
+      } else if (d->counting_packed_ || d->recounting_) {
+        d->packed_.prefetch(key);  // else only estimated
+      }
+    }
+    void handle(std::uint64_t key, const Waiting& w, const Batch& b) const {
+      if (w.kind == Kind::long_class) {
+        d->add_long(w.hash, b.outside(w), w.length, w.kept != nullptr, w.index);
+      } else {
+        d->count_packed(key, w);
+      }
+    }
+  };
+  struct PickingStages {
+    Decoder* d;
+    void fetch(std::uint64_t key, const Waiting& w) const {
+      if (w.kind != Kind::picked) d->packed_.prefetch(key);
+    }
+    void handle(std::uint64_t key, const Waiting& w, const Batch& b) const {
+      if (w.kind == Kind::picked) {
+        if (w.length != 0) d->stringaout_.push_back(w.bytes[0]);
+        return;
+      }
+      const char* word = w.kind == Kind::packed ? w.bytes : b.outside(w);
+      const std::uint32_t c = d->packed_.find(key);  // 0 for a class never counted
+      if (c - 1 < w.length) d->stringaout_.push_back(word[c - 1]);
+    }
+  };
+
+  void count_packed(std::uint64_t key, const Waiting& w) {
     // In the first pass the table doubles, then grows kLeap times at
     // once, up to its bound and no longer: full there, it is dropped, and
     // the words are counted again.
@@ -224,7 +329,7 @@ class Decoder {
         // The classes so far go into the estimate once each (as many
         // times as their words would have: an estimate counts each key
         // once).
-        packed_.each([this](std::uint64_t key, std::uint32_t&) { distinct_.add(key); });
+        packed_.each([this](std::uint64_t k, std::uint32_t&) { distinct_.add(k); });
         packed_ = KeyCounts{};
       }
     }
@@ -232,11 +337,7 @@ class Decoder {
       distinct_.add(key);
       return;
     }
-    mark_if_passed(c.index, c.length, ++packed_.find_or_add(key, 0));
-  }
-  void pick_queued(std::uint64_t key, const Picking& w) {
-    const std::uint32_t c = packed_.find(key);  // 0 for a class never counted
-    if (c - 1 < w.length) stringaout_.push_back(w.bytes[c - 1]);
+    mark_if_passed(w.index, w.length, ++packed_.find_or_add(key, 0));
   }
   // Counts only grow: a word whose class already counts more words than
   // the word has bytes appends nothing, and the last pass skips it (a
@@ -256,9 +357,11 @@ class Decoder {
   WordStore words_;
   KeyCounts packed_;
   DistinctEstimate distinct_;  // the packed classes of the first pass, once it stops counting
-  std::unordered_map<std::string, std::uint32_t> full_;
-  Batches<Counting> counting_;
-  Batches<Picking> picking_;
+  LongClasses<Key> long_;
+  GrowingArray<std::uint32_t> long_numbers_;  // each long word's class, in order
+  std::size_t long_picked_ = 0;               // long words the last pass has taken
+  Batches<CountingStages> counting_{CountingStages{this}};
+  Batches<PickingStages> picking_{PickingStages{this}};
   BigVector<std::uint64_t> ends_passed_;  // a bit a word: its count is past its end
   BigVector<char> stringaout_;
 };

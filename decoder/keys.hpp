@@ -9,14 +9,19 @@
 //   digit counts (seanagramma3's classes): how often each decimal digit
 //     occurs; packed when every count is below 64, six bits each.
 // Whether a class has a packed key depends only on the class, so equal
-// classes always meet in the same form. Other classes take the long form,
-// a string.
+// classes always meet in the same form. Other classes are long: they are
+// told by a hash that every word of the class shares (class_hash(): for
+// the sorted key a sum of a random weight a byte, in any order; for the
+// digit key a mix of the counts) and by comparing a word with one of its
+// class (same_class()), so that a hash two classes share is never taken
+// for a class.
 // A packed key is made in two steps, so that a batch of words can share
 // the second: start() takes the word (the sorted key: its bytes as they
 // come; the digit key: the key itself), complete() turns a batch of
 // starts into keys.
 // Cost: O(length) a key; the packed ones a few operations for words of at
-// most 8 bytes.
+// most 8 bytes; a long class's hash one look-up and an addition a byte,
+// same_class() five passes over the two words (sorted) or two counts.
 // Checked by tests/decoder_test.cpp (every network against std::sort on
 // every word of up to 8 bytes over two values and on random words, in
 // batches of every length across the vector widths; packed against long
@@ -73,10 +78,58 @@ inline bool has_nul(std::uint64_t x, std::size_t length) {
   return ((v - 0x0101010101010101u) & ~v & 0x8080808080808080u) != 0;
 }
 
-inline std::string full_sorted(std::string_view word) {
-  std::string key(word);
-  std::sort(key.begin(), key.end());
-  return key;
+// A 64-bit mix (the finaliser of splitmix64): every input bit moves
+// about half the output bits.
+constexpr std::uint64_t mix64(std::uint64_t x) {
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9u;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebu;
+  return x ^ (x >> 31);
+}
+
+// A random weight for each byte value (splitmix64's sequence), and 0 at
+// 256 for no byte.
+constexpr std::array<std::uint64_t, 257> kByteWeight = [] {
+  std::array<std::uint64_t, 257> t{};
+  for (std::size_t b = 0; b < 256; ++b) t[b] = mix64(0x9e3779b97f4a7c15u * (b + 1));
+  return t;
+}();
+
+// The same for every order of the same bytes: the sum of their weights,
+// four sums at once (the additions do not wait for each other), and the
+// length, mixed. The last one to three bytes without a branch (their
+// number is the data's): the word is readable 3 bytes past its end.
+inline std::uint64_t sorted_hash(const char* word, std::size_t length) {
+  const auto* p = reinterpret_cast<const unsigned char*>(word);
+  std::uint64_t s0 = length, s1 = 0, s2 = 0, s3 = 0;
+  const std::size_t whole = length & ~std::size_t{3};
+  for (std::size_t i = 0; i < whole; i += 4) {
+    s0 += kByteWeight[p[i]];
+    s1 += kByteWeight[p[i + 1]];
+    s2 += kByteWeight[p[i + 2]];
+    s3 += kByteWeight[p[i + 3]];
+  }
+  s1 += kByteWeight[whole < length ? p[whole] : 256];
+  s2 += kByteWeight[whole + 1 < length ? p[whole + 1] : 256];
+  s3 += kByteWeight[whole + 2 < length ? p[whole + 2] : 256];
+  return mix64(s0 + s1 + s2 + s3);
+}
+
+// Whether two words of equal length hold the same bytes, by a tally of
+// each byte value: the first word's bytes count up, the second's down,
+// and only the values they hold are set and read (no 256-entry clear).
+// With equal lengths the tallies sum to 0, so when every value of the
+// first word is at 0, so is every other.
+inline bool same_bytes(const char* a, const char* b, std::size_t length) {
+  const auto* p = reinterpret_cast<const unsigned char*>(a);
+  const auto* q = reinterpret_cast<const unsigned char*>(b);
+  std::uint64_t tally[256];  // only the entries of the words' bytes are used
+  for (std::size_t i = 0; i < length; ++i) tally[p[i]] = 0;
+  for (std::size_t i = 0; i < length; ++i) tally[q[i]] = 0;
+  for (std::size_t i = 0; i < length; ++i) ++tally[p[i]];
+  for (std::size_t i = 0; i < length; ++i) --tally[q[i]];
+  std::uint64_t off = 0;
+  for (std::size_t i = 0; i < length; ++i) off |= tally[p[i]];
+  return off == 0;
 }
 
 // What one byte adds to a packed digit key: 1 in its digit's six bits.
@@ -86,14 +139,25 @@ constexpr std::array<std::uint64_t, 256> kDigitUnit = [] {
   return t;
 }();
 
-inline std::string full_digits(std::string_view word) {
-  std::array<std::uint64_t, 10> counts{};
-  for (const char c : word) {
-    if (c >= '0' && c <= '9') ++counts[static_cast<std::size_t>(c - '0')];
+using DigitTally = std::array<std::uint64_t, 10>;
+
+// How often each digit occurs: 63 bytes at a time added up in six-bit
+// fields (no field can pass 63), then the fields into the counts.
+inline DigitTally digit_counts(const char* word, std::size_t length) {
+  DigitTally counts{};
+  for (std::size_t i = 0; i < length;) {
+    const std::size_t end = std::min(length, i + 63);
+    std::uint64_t k = 0;
+    for (; i < end; ++i) k += kDigitUnit[static_cast<unsigned char>(word[i])];
+    for (std::size_t d = 0; d < 10; ++d) counts[d] += (k >> (6 * d)) & 63u;
   }
-  std::string key(sizeof counts, '\0');
-  std::memcpy(key.data(), counts.data(), sizeof counts);
-  return key;
+  return counts;
+}
+
+inline std::uint64_t digits_hash(const DigitTally& counts) {
+  std::uint64_t h = 0;
+  for (const std::uint64_t c : counts) h = mix64(h + c);
+  return h;
 }
 
 // The word's bytes for its packed sorted key, unsorted: none past 8
@@ -118,11 +182,7 @@ inline std::string full_digits(std::string_view word) {
     // No count can reach 64: the fields cannot overflow into each other.
     for (std::size_t i = 0; i < length; ++i) k += kDigitUnit[static_cast<unsigned char>(word[i])];
   } else {
-    std::array<std::size_t, 10> counts{};
-    for (std::size_t i = 0; i < length; ++i) {
-      const unsigned d = static_cast<unsigned char>(word[i]) - unsigned{'0'};
-      if (d < 10) ++counts[d];
-    }
+    const DigitTally counts = digit_counts(word, length);
     for (std::size_t d = 0; d < 10; ++d) {
       if (counts[d] >= 64) return false;
       k |= std::uint64_t{counts[d]} << (6 * d);
@@ -136,21 +196,46 @@ inline std::string full_digits(std::string_view word) {
 
 // The two kinds of key the decoder is built for: start() begins the
 // packed key where the class has one (true), complete() ends a batch of
-// them; full() makes the long form.
+// them; a long class is told by class_hash() and same_class().
+// kInlineBytes: how many bytes of a word waiting to be picked the decoder
+// carries in its batch (a multiple of Input::kSlack), enough for most
+// packed words (every sorted one, a digit one up to 63 digits).
 struct SortedBytes {
+  static constexpr std::size_t kInlineBytes = 16;
   [[gnu::always_inline]] static bool start(const char* word, std::size_t length,
                                            std::uint64_t& value) {
     return keys_detail::sorted_start(word, length, value);
   }
   static void complete(std::uint64_t* values, std::size_t n) { sort_lanes(values, n); }
-  static std::string full(std::string_view word) { return keys_detail::full_sorted(word); }
+  static bool has_long_key(const char* word, std::size_t length) {
+    return length > 8 || keys_detail::has_nul(keys_detail::load8(word, length), length);
+  }
+  static std::uint64_t class_hash(const char* word, std::size_t length) {
+    return keys_detail::sorted_hash(word, length);
+  }
+  static bool same_class(const char* a, std::size_t a_length, const char* b, std::size_t b_length) {
+    // Most often the same word again: its bytes in the same order.
+    return a_length == b_length &&
+           (std::memcmp(a, b, a_length) == 0 || keys_detail::same_bytes(a, b, a_length));
+  }
 };
 
 struct DigitCounts {
+  static constexpr std::size_t kInlineBytes = 64;
   [[gnu::always_inline]] static bool start(const char* word, std::size_t length,
                                            std::uint64_t& value) {
     return keys_detail::digits(word, length, value);
   }
   static void complete(std::uint64_t*, std::size_t) {}
-  static std::string full(std::string_view word) { return keys_detail::full_digits(word); }
+  static bool has_long_key(const char* word, std::size_t length) {
+    std::uint64_t key = 0;
+    return length >= 64 && !keys_detail::digits(word, length, key);
+  }
+  static std::uint64_t class_hash(const char* word, std::size_t length) {
+    return keys_detail::digits_hash(keys_detail::digit_counts(word, length));
+  }
+  static bool same_class(const char* a, std::size_t a_length, const char* b, std::size_t b_length) {
+    if (a_length == b_length && std::memcmp(a, b, a_length) == 0) return true;  // the same word
+    return keys_detail::digit_counts(a, a_length) == keys_detail::digit_counts(b, b_length);
+  }
 };

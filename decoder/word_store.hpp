@@ -1,7 +1,10 @@
 // WordStore: the words of a list, kept in order in blocks, each word its
-// length (one byte, or 255 and eight bytes) then its bytes; each word is
-// readable for Input::kSlack bytes from its start (a short word is copied
-// by one fixed-size move).
+// length (one byte; or 255, eight bytes and 255 again, so that it reads
+// the same from either end) then its bytes; each word is readable for
+// Input::kSlack bytes from its start (a short word is copied by one
+// fixed-size move), and a kept word's length is found from where its
+// bytes start (length_of()). Blocks never move: a kept word stays where
+// add() put it.
 // Cost: O(bytes) time and memory, blocks from 4 KiB doubling to 2 MiB.
 // Checked by tests/decoder_test.cpp (words of every length class across
 // block ends).
@@ -30,7 +33,7 @@ class WordStore {
   // returns where its copy is.
   const char* add(std::string_view word) {
     const bool long_word = word.size() >= kLong;
-    const std::size_t need = 1 + (long_word ? sizeof(std::size_t) : 0) + word.size();
+    const std::size_t need = 1 + (long_word ? sizeof(std::size_t) + 1 : 0) + word.size();
     if (blocks_.empty() || blocks_.back().size - blocks_.back().used < need) new_block(need);
     Block& block = blocks_.back();
     char* to = block.bytes + block.used;
@@ -39,6 +42,7 @@ class WordStore {
       const std::size_t length = word.size();
       std::memcpy(to, &length, sizeof length);
       to += sizeof length;
+      *to++ = static_cast<char>(kLong);
     } else {
       *to++ = static_cast<char>(word.size());
     }
@@ -52,6 +56,12 @@ class WordStore {
     return to;
   }
   std::size_t size() const { return count_; }
+  // The length of a word add() kept, from where its bytes start.
+  static std::size_t length_of(const char* word) {
+    std::size_t length = static_cast<unsigned char>(word[-1]);
+    if (length == kLong) std::memcpy(&length, word - 1 - sizeof length, sizeof length);
+    return length;
+  }
 
   // Calls f(data, length) for every word, in order.
   template <typename F>
@@ -63,7 +73,7 @@ class WordStore {
         std::size_t length = static_cast<unsigned char>(*p++);
         if (length == kLong) {
           std::memcpy(&length, p, sizeof length);
-          p += sizeof length;
+          p += sizeof length + 1;
         }
         f(p, length);
         p += length;

@@ -1,10 +1,10 @@
 // The decoder's keys against the N*N pair tests: the bytes are a word
-// list (split at whitespace, at most 40 words of at most 16 bytes), the
-// first byte also the number of missing words (0 to 3) and whether the
-// first pass's table is bounded at 16 entries (so that lists of 13
-// classes or more are counted again) or at 20 (it grows there from 16,
-// and counts again from 16 classes). Every build, and every sorting
-// network against the portable one.
+// list (split at whitespace, at most 40 words of at most 72 bytes, so
+// that both keys' long classes come too), the first byte also the number
+// of missing words (0 to 3) and whether the first pass's table is bounded
+// at 16 entries (so that lists of 13 classes or more are counted again)
+// or at 20 (it grows there from 16, and counts again from 16 classes).
+// Every build, and every sorting network against the portable one.
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::istringstream in(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
   std::vector<std::string> words;
   for (std::string w; in >> w;) {
-    if (words.size() == 40 || w.size() > 16) return 0;
+    if (words.size() == 40 || w.size() > 72) return 0;
     words.push_back(w);
   }
   // Every sorting network gives one key to each word, and to the words

@@ -2,7 +2,9 @@
 // the hash table against std::unordered_map across every regrowth (16
 // entries doubling up to 2^14, and from a reserved size that is no power
 // of two; grown in place to given sizes with keys packed at its ends),
-// the memory under it, the look-ahead ring against a queue.
+// entries that share a key told apart by what else they hold, the memory
+// under it, the growing array against a vector, the look-ahead ring
+// against a queue.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "blocks/distinct_estimate.hpp"
+#include "blocks/growing_array.hpp"
 #include "blocks/hash_table.hpp"
 #include "blocks/lookahead.hpp"
 #include "runframe/memory.hpp"
@@ -29,6 +32,68 @@ struct Entry {
 };
 constexpr std::uint32_t kFree = ~std::uint32_t{0};
 using Table = HashTable<Entry, kFree>;
+
+// Entries that share their key (a hash of what they stand for): each
+// found by what it holds, across every regrowth; a search for one not
+// there ends at a free entry. Every key is one of 8, so most searches
+// pass entries of the same key that do not match.
+struct Tagged {
+  std::uint32_t k;
+  std::uint32_t value;
+  std::uint64_t tag;
+  std::uint32_t key() const { return k; }
+  static Tagged of(std::uint32_t key, std::uint32_t value) { return {key, value, 0}; }
+};
+
+TEST(HashTable, EntriesThatShareAKeyAreFoundByWhatTheyHold) {
+  HashTable<Tagged, std::uint32_t{0}> table;
+  std::unordered_map<std::uint64_t, std::uint32_t> expected;
+  std::mt19937_64 rng(8);
+  for (std::uint32_t i = 1; i <= 3000; ++i) {
+    const std::uint64_t tag = rng() % 2000;
+    const auto key = static_cast<std::uint32_t>(tag % 8);
+    const auto same = [&](const Tagged& e) { return e.tag == tag; };
+    bool added = false;
+    Tagged& e = table.find_or_add_matching(key, i, same, added);
+    ASSERT_EQ(added, expected.count(tag) == 0);
+    if (added) {
+      e.tag = tag;
+      expected[tag] = i;
+    }
+    ASSERT_EQ(e.value, expected[tag]);
+    const std::uint64_t absent = 5000 + rng() % 100;
+    ASSERT_EQ(table.find_matching(static_cast<std::uint32_t>(absent % 8),
+                                  [&](const Tagged& c) { return c.tag == absent; }),
+              nullptr);
+  }
+  for (const auto& [tag, value] : expected) {
+    const Tagged* e = table.find_matching(static_cast<std::uint32_t>(tag % 8),
+                                          [&](const Tagged& c) { return c.tag == tag; });
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->value, value);
+  }
+  EXPECT_GT(table.entries(), 2048u);  // it grew, from 16, many times
+}
+
+// The growing array keeps every value across its growths, from small
+// memory (the heap's) into large pages, and is empty once released.
+TEST(GrowingArray, KeepsItsValuesAcrossEveryGrowth) {
+  GrowingArray<std::uint64_t> values;
+  std::vector<std::uint64_t> expected;
+  for (std::uint64_t i = 0; i < 300000; ++i) {
+    values.push_back(i * 0x9e3779b97f4a7c15u);
+    expected.push_back(i * 0x9e3779b97f4a7c15u);
+    if ((i & (i + 1)) == 0) {  // after each power of two, where it grows
+      for (std::size_t j = 0; j <= i; ++j) ASSERT_EQ(values[j], expected[j]) << j << " of " << i;
+    }
+  }
+  ASSERT_EQ(values.size(), expected.size());
+  for (std::size_t j = 0; j < expected.size(); ++j) ASSERT_EQ(values[j], expected[j]);
+  values.release();
+  EXPECT_EQ(values.size(), 0u);
+  values.push_back(7);
+  EXPECT_EQ(values[0], 7u);
+}
 
 // Keys from a small range (many repeats), a wide one, negative ones, and
 // those that share their home entry; from the first 16 entries and from

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <map>
 #include <random>
@@ -10,9 +11,15 @@
 #include <vector>
 
 #include "decoder/decode.hpp"
+#include "decoder/long_classes.hpp"
 #include "runframe/input.hpp"
 #ifndef _WIN32
 #include <unistd.h>
+#endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+#ifndef _WIN32
 
 #include "runframe/posix_calls.hpp"
 #endif
@@ -346,6 +353,13 @@ TEST(PackedKeys, TableOfCases) {
   expect_packed(packed_digits, std::string(64, '3') + "x", false, 0);
 }
 
+// The list as a file holds it: the count, then a word a line.
+std::string join(const std::vector<std::string>& words) {
+  std::string text = std::to_string(words.size());
+  for (const auto& w : words) text += "\n" + w;
+  return text;
+}
+
 // The decoding rule for long lists, by counting the classes of each
 // build in an ordered map (the N*N rule is too slow for these).
 std::string counted_decode(const std::vector<std::string>& words, bool digits) {
@@ -355,10 +369,12 @@ std::string counted_decode(const std::vector<std::string>& words, bool digits) {
       std::sort(key.begin(), key.end());
       return key;
     }
-    std::string key(10, '\0');
+    std::array<std::size_t, 10> counts{};
     for (const char c : word) {
-      if (c >= '0' && c <= '9') ++key[static_cast<std::size_t>(c - '0')];
+      if (c >= '0' && c <= '9') ++counts[static_cast<std::size_t>(c - '0')];
     }
+    std::string key;
+    for (const std::size_t n : counts) key += std::to_string(n) + ",";
     return key;
   };
   std::map<std::string, std::size_t> counts;
@@ -369,6 +385,152 @@ std::string counted_decode(const std::vector<std::string>& words, bool digits) {
     if (count <= word.size()) message += word[count - 1];
   }
   return message;
+}
+
+// Words of every length around the limits of the decoder's forms, each
+// class as many words as its word has bytes, so that every word picks
+// its last byte: packed keys (8 and 9 bytes for the sorted key; 63, 64
+// and 65 for the digit key, whose classes are long from 64 of one
+// digit), the bytes a queued word carries inline (16, 64), the longest
+// word that waits in a batch (256) and a longer one, taken at once, and
+// the one-byte length of a kept word (254, 255). Short words between
+// them keep the batches busy; from a file read twice and from a pipe
+// whose words are kept, with the reader's buffer small and large.
+TEST(Decode, EveryLengthLimitPicksItsLastByte) {
+  const std::size_t lengths[] = {7,  8,  9,  15,  16,  17,  31,  32,  33,
+                                 63, 64, 65, 127, 254, 255, 256, 257, 300};
+  std::mt19937 rng(64);
+  std::vector<std::string> words;
+  for (const std::size_t length : lengths) {
+    // The digit key's class: length - 1 ones and one x, in every place;
+    // the sorted key's: the same bytes.
+    std::string base(length - 1, '1');
+    base += 'x';
+    std::string mixed;  // a word of many bytes, for the sorted key alone
+    for (std::size_t i = 0; i < length; ++i) mixed += "abcdefghij0123456789\xe9\x01"[i % 22];
+    for (std::size_t turn = 0; turn < length; ++turn) {
+      words.push_back(base.substr(turn) + base.substr(0, turn));
+      words.push_back(mixed.substr(turn) + mixed.substr(0, turn));
+      words.push_back(std::string(1 + rng() % 6, "ab12"[rng() % 4]));
+    }
+  }
+  std::shuffle(words.begin(), words.end(), rng);
+  const std::string text = join(words);
+  for (const AnagramKey key : {AnagramKey::sorted, AnagramKey::digits}) {
+    const std::string expected = counted_decode(words, key == AnagramKey::digits);
+    EXPECT_EQ(decode_words(words, 0, key), expected);
+    for (const std::size_t buffer : {std::size_t{37}, Input::kTokenBuffer}) {
+      SCOPED_TRACE("buffer " + std::to_string(buffer));
+      Input in(scratch_file(text), buffer);
+      const BigVector<char> message = decode_input(in, key);
+      EXPECT_EQ(std::string(message.begin(), message.end()), expected);
+#ifndef _WIN32
+      FedPipe pipe(text, 4093);
+      Input piped(pipe.reader(), buffer);
+      const BigVector<char> kept = decode_input(piped, key);
+      EXPECT_EQ(std::string(kept.begin(), kept.end()), expected) << "from a pipe";
+#endif
+    }
+  }
+}
+
+// A key whose every class has the same hash: the classes are told apart
+// by their words alone.
+template <typename Key>
+struct OneHash : Key {
+  static std::uint64_t class_hash(const char*, std::size_t) { return 0x5eed5eed5eed5eedu; }
+};
+
+// The classes of long words: a class number a class, its count, whatever
+// the hashes, across the table's growths; a word's own class found again
+// only by its hash.
+template <typename Key>
+void expect_long_classes(bool digits, int classes) {
+  std::mt19937 rng(static_cast<unsigned>(classes));
+  LongClasses<Key> table;
+  std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> seen;  // number, count
+  std::vector<std::pair<std::string, std::uint32_t>> numbered;
+  const auto class_of = [&](std::string word) {
+    if (!digits) {
+      std::sort(word.begin(), word.end());
+      return word;
+    }
+    std::string counts;
+    for (char d = '0'; d <= '9'; ++d)
+      counts += std::to_string(std::count(word.begin(), word.end(), d)) + ",";
+    return counts;
+  };
+  std::vector<std::string> words;
+  for (int i = 0; i < 2 * classes; ++i) {
+    // A new word, or one before it shuffled (its class again).
+    std::string word;
+    if (words.empty() || rng() % 3 != 0) {
+      word.assign(digits ? 64 + rng() % 40 : 9 + rng() % 12, ' ');
+      for (char& c : word) c = digits ? "0123x"[rng() % 5] : "abcdefgh\0\xff"[rng() % 10];
+      if (digits) word.replace(0, 64, 64, '7');  // 64 sevens at least: long
+    } else {
+      word = words[rng() % words.size()];
+      std::shuffle(word.begin(), word.end(), rng);
+    }
+    words.push_back(word);
+    std::string padded = word + std::string(Input::kSlack, '\x55');
+    const std::uint64_t hash = LongClasses<Key>::hash(padded.data(), word.size());
+    const std::uint32_t number = table.add(hash, padded.data(), word.size(), false);
+    auto [it, added] = seen.try_emplace(class_of(word), number, 0);
+    ASSERT_EQ(it->second.first, number) << testing::PrintToString(word);
+    ASSERT_EQ(table.count(number), ++it->second.second) << testing::PrintToString(word);
+    if (added) {
+      ASSERT_EQ(number, seen.size() - 1) << "numbers are given in order";
+    }
+    numbered.emplace_back(word, number);
+  }
+  EXPECT_GT(seen.size(), static_cast<std::size_t>(classes) / 2);  // across many growths
+  table.forget_words();
+  for (const auto& [word, number] : numbered) {
+    const std::uint64_t hash = LongClasses<Key>::hash(word.data(), word.size());
+    EXPECT_EQ(table.count_if_hash(number, hash), seen.at(class_of(word)).second);
+    EXPECT_EQ(table.count_if_hash(number, ~hash), 0u);
+    EXPECT_EQ(table.count_if_hash(static_cast<std::uint32_t>(seen.size()), hash), 0u);
+  }
+}
+
+TEST(LongClasses, CountsEachClassApart) {
+  expect_long_classes<SortedBytes>(false, 20000);
+  expect_long_classes<DigitCounts>(true, 3000);
+}
+
+TEST(LongClasses, ClassesWhoseHashesAllMeetAreToldByTheirWords) {
+  expect_long_classes<OneHash<SortedBytes>>(false, 300);
+  expect_long_classes<OneHash<DigitCounts>>(true, 100);
+}
+
+// The class test of long words against the rule: the same bytes (sorted
+// key), the same digit counts (digit key).
+TEST(LongClasses, SameClassAgainstTheRule) {
+  std::mt19937 rng(5);
+  for (int round = 0; round < 20000; ++round) {
+    std::string a(1 + rng() % 40, ' '), b(1 + rng() % 40, ' ');
+    if (round % 3 == 0) b.resize(a.size());
+    for (char& c : a) c = "ab1\0\xff"[rng() % 5];
+    for (char& c : b) c = "ab1\0\xff"[rng() % 5];
+    if (round % 4 == 0) {
+      b = a;
+      std::shuffle(b.begin(), b.end(), rng);
+    }
+    SCOPED_TRACE(testing::PrintToString(a) + " / " + testing::PrintToString(b));
+    EXPECT_EQ(SortedBytes::same_class(a.data(), a.size(), b.data(), b.size()),
+              velmora::seanagramma(a, b));
+    EXPECT_EQ(DigitCounts::same_class(a.data(), a.size(), b.data(), b.size()),
+              velmora2::seanagramma3(a, b));
+    if (velmora::seanagramma(a, b)) {
+      EXPECT_EQ(SortedBytes::class_hash(a.data(), a.size()),
+                SortedBytes::class_hash(b.data(), b.size()));
+    }
+    if (velmora2::seanagramma3(a, b)) {
+      EXPECT_EQ(DigitCounts::class_hash(a.data(), a.size()),
+                DigitCounts::class_hash(b.data(), b.size()));
+    }
+  }
 }
 
 TEST(Decode, LongListsAcrossStorageBlocks) {
@@ -506,12 +668,6 @@ struct EndToEnd {
   std::string velmora, velmora2, velmora3;
 };
 
-std::string join(const std::vector<std::string>& words) {
-  std::string text = std::to_string(words.size());
-  for (const auto& w : words) text += "\n" + w;
-  return text;
-}
-
 std::vector<EndToEnd> end_to_end_cases() {
   // 150 words (anagram classes such as 12x / 21x included): expected from
   // the literal rule.
@@ -550,6 +706,90 @@ TEST(DecoderPrograms, EndToEnd) {
     expect_run("velmora", files, c.velmora + "\n\n\t", c.velmora);
     expect_run("velmora2", files, c.velmora2 + " \n", c.velmora2);
     expect_run("velmora3", files, c.velmora3 + "\n\n\t", c.velmora3);
+  }
+}
+
+// Peak memory of the real programs on the list shapes that need each of
+// the decoders' bounds, in bytes per input byte above a floor of 6 MiB
+// (what a program holds to start, with room): the words are read again,
+// not held, so few classes cost little; packed classes too many for the
+// first pass's table are counted again (three readings) into a table
+// made for them, rather than in one that keeps doubling; long classes
+// cost their table, their first word and a number a word. The list is
+// written straight to the file, so that the test process is small when
+// it starts the program (what a child holds before it starts the
+// program counts in its peak).
+struct MemoryCase {
+  const char* what;
+  double bytes_per_byte;
+  const char* programs;  // the builds that hold to it, space-separated
+  std::size_t words;
+  std::function<std::string(std::mt19937&)> word;  // the next word
+};
+
+std::string random_word(std::mt19937& rng, std::size_t length, std::string_view alphabet) {
+  std::string w(length, ' ');
+  for (char& c : w) c = alphabet[rng() % alphabet.size()];
+  return w;
+}
+
+TEST(DecoderPrograms, PeakMemoryStaysWithinItsBound) {
+  if (programs_instrumented()) GTEST_SKIP() << "the programs run under an emulator or sanitizer";
+#ifdef _WIN32
+  GTEST_SKIP() << "the working set under wine is not the program's";
+#endif
+  std::mt19937 vocabulary_rng(3);
+  std::vector<std::string> vocabulary(5000);
+  for (auto& x : vocabulary)
+    x = random_word(vocabulary_rng, 9 + vocabulary_rng() % 12, "abcdefghilmnoprstuvz");
+  const MemoryCase cases[] = {
+      {"few classes of short words", 1.0, "velmora velmora2 velmora3", 1000000,
+       [](std::mt19937& rng) { return random_word(rng, 1 + rng() % 8, "abcdefg0123456789"); }},
+      {"a million distinct packed classes", 2.0, "velmora velmora3", 1000000,
+       [](std::mt19937& rng) { return random_word(rng, 8, "abcdefghijklmnopqrstuvwxyz"); }},
+      {"few long classes, as a word list's", 1.0, "velmora velmora2 velmora3", 500000,
+       [&](std::mt19937& rng) { return vocabulary[rng() % (1 + rng() % vocabulary.size())]; }},
+      {"distinct long words", 4.0, "velmora velmora2 velmora3", 400000,
+       [](std::mt19937& rng) {
+         return random_word(rng, 9 + rng() % 24, "abcdefghijklmnopqrstuvwxyz");
+       }},
+      {"one word of 8 MB", 2.0, "velmora velmora2 velmora3", 1,
+       [](std::mt19937& rng) { return random_word(rng, 8 << 20, "ab1"); }},
+      {"long digit classes", 4.0, "velmora2", 100000,
+       [](std::mt19937& rng) {
+         return std::string(64, '7') + random_word(rng, rng() % 30, "0123456789");
+       }},
+  };
+  for (const MemoryCase& c : cases) {
+    for (const std::string program : {"velmora", "velmora2", "velmora3"}) {
+      if ((" " + std::string(c.programs) + " ").find(" " + program + " ") == std::string::npos) {
+        continue;
+      }
+      SCOPED_TRACE(program + ", " + c.what);
+      std::size_t size = 0;
+      RunOptions options;
+      options.setup = [&](const std::filesystem::path& dir) {
+        std::mt19937 rng(17);
+        std::FILE* f = std::fopen((dir / "input.txt").string().c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "%zu", c.words);
+        for (std::size_t i = 0; i < c.words; ++i) {
+          const std::string w = c.word(rng);
+          std::fputc('\n', f);
+          std::fwrite(w.data(), 1, w.size(), f);
+        }
+        size = static_cast<std::size_t>(std::ftell(f));
+        ASSERT_EQ(std::fclose(f), 0);
+#ifdef __GLIBC__
+        malloc_trim(0);  // what earlier runs read back goes back to the system
+#endif
+      };
+      const RunResult run = run_program(program, {}, options);
+      ASSERT_EQ(run.status, 0) << run.errors;
+      const double above = static_cast<double>(run.peak_kib) * 1024 - 6.0 * 1048576;
+      EXPECT_LE(above / static_cast<double>(size), c.bytes_per_byte)
+          << run.peak_kib << " KiB for " << size << " bytes";
+    }
   }
 }
 

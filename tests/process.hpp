@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct Process {
@@ -60,6 +61,28 @@ std::FILE* open_scratch(const std::filesystem::path& path);
 // write end is closed: data that goes by once (throws where the host
 // gives no pipe).
 std::FILE* pipe_holding(const std::string& bytes);
+
+#ifndef _WIN32
+// A pipe that a thread of this process feeds with `bytes` in pieces of
+// `piece` bytes, each written once the pipe is empty again, so that no
+// read of it returns more than one piece; its write end is closed after
+// the last. reader() is its read end, for a reader to take and close;
+// the object joins the thread when it goes, so it must outlive that
+// reader (a reader that closes early makes the writes fail, and the
+// thread end).
+class FedPipe {
+ public:
+  FedPipe(std::string bytes, std::size_t piece);
+  ~FedPipe();
+  FedPipe(const FedPipe&) = delete;
+  FedPipe& operator=(const FedPipe&) = delete;
+  std::FILE* reader() const { return reader_; }
+
+ private:
+  std::FILE* reader_ = nullptr;
+  std::thread writer_;
+};
+#endif
 
 // A new, empty folder of this test process's own (mkdtemp), in the
 // host's folder for temporary files.

@@ -5,10 +5,12 @@
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <stdexcept>
@@ -51,6 +53,42 @@ std::FILE* pipe_holding(const std::string& bytes) {
   std::FILE* f = fdopen(ends[0], "rb");
   if (f == nullptr) throw std::runtime_error("fdopen failed");
   return f;
+}
+
+FedPipe::FedPipe(std::string bytes, std::size_t piece) {
+  int ends[2];
+  if (pipe(ends) != 0) throw std::runtime_error("pipe failed");
+  reader_ = fdopen(ends[0], "rb");
+  if (reader_ == nullptr) throw std::runtime_error("fdopen failed");
+  const int out = ends[1];
+  writer_ = std::thread([out, piece, bytes = std::move(bytes)] {
+    // A reader gone makes a write fail with EPIPE: the signal stays
+    // blocked in this thread.
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+    for (std::size_t done = 0; done < bytes.size();) {
+      // Until the pipe is empty, or its reader gone.
+      for (int held = 1; held > 0;) {
+        pollfd p{out, 0, 0};
+        if (poll(&p, 1, 0) < 0 || (p.revents & POLLERR) != 0) {
+          close(out);
+          return;
+        }
+        if (ioctl(out, FIONREAD, &held) != 0) held = 0;
+        if (held > 0) std::this_thread::yield();
+      }
+      const ssize_t n = write(out, bytes.data() + done, std::min(piece, bytes.size() - done));
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    close(out);
+  });
+}
+
+FedPipe::~FedPipe() {
+  if (writer_.joinable()) writer_.join();
 }
 
 std::filesystem::path make_scratch_dir() {
