@@ -30,6 +30,10 @@ bool same_file(int a, int b);
 // Whether the open descriptor `fd` is the file `path` names (false when
 // `path` names nothing), for an input that could not be opened.
 bool same_file(int fd, const char* path);
+// Whether two paths name one file (a link, hard or symbolic, is the file
+// it names), told without opening either for reading or writing: false
+// when either names nothing.
+bool same_file(const char* a, const char* b);
 // The size in bytes of an open regular file, one whose data can be read
 // again; -1 for any other kind, or when that cannot be told.
 long long file_size(int fd);

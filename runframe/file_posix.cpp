@@ -95,6 +95,13 @@ bool same_file(int fd, const char* path) {
          same_stat(sa, sb);
 }
 
+bool same_file(const char* a, const char* b) {
+  struct stat sa {};
+  struct stat sb {};
+  return retrying([&] { return posix_calls().stat(a, &sa); }) == 0 &&
+         retrying([&] { return posix_calls().stat(b, &sb); }) == 0 && same_stat(sa, sb);
+}
+
 long long file_size(int fd) {
   struct stat st {};
   return stat_of(fd, st) && S_ISREG(st.st_mode) ? static_cast<long long>(st.st_size) : -1;

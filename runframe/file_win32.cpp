@@ -44,13 +44,28 @@ bool same_file(int a, int b) {
                        reinterpret_cast<HANDLE>(::_get_osfhandle(b)));
 }
 
+// The file `path` names, with no access asked (the identity of a file
+// that cannot be read is known), or INVALID_HANDLE_VALUE.
+HANDLE identity_of(const char* path) {
+  return CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
 bool same_file(int fd, const char* path) {
-  // No access asked: the identity of a file that cannot be read is known.
-  const HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE file = identity_of(path);
   if (file == INVALID_HANDLE_VALUE) return false;
   const bool same = same_identity(reinterpret_cast<HANDLE>(::_get_osfhandle(fd)), file);
   CloseHandle(file);
+  return same;
+}
+
+bool same_file(const char* a, const char* b) {
+  const HANDLE first = identity_of(a);
+  if (first == INVALID_HANDLE_VALUE) return false;
+  const HANDLE second = identity_of(b);
+  const bool same = second != INVALID_HANDLE_VALUE && same_identity(first, second);
+  if (second != INVALID_HANDLE_VALUE) CloseHandle(second);
+  CloseHandle(first);
   return same;
 }
 

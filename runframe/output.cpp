@@ -9,9 +9,13 @@
 #include "runframe/report.hpp"
 
 namespace {
-constexpr const char* kResultName = "output.txt";
 bool console_line_open = false;
 }  // namespace
+
+void report_itself(std::string_view input) {
+  report_failure(Output::kResultName, "is ", input,
+                 " itself: nothing was read, computed or written");
+}
 
 Output::Output(int fd, std::string_view name, bool owned, bool console)
     : fd_(fd), name_(name), owned_(owned), console_(console) {}
@@ -28,7 +32,7 @@ Output::Output(const Input& input)
     (void)host::close(fd_);
     fd_ = -1;
     is_input_file_ = true;
-    report_failure(name_, "is ", input.name(), " itself: nothing was read, computed or written");
+    report_itself(input.name());
   } else if (!host::empty(fd_)) {
     fail(errno);
   }

@@ -9,9 +9,10 @@
 // (runframe/report.hpp) and takes no more writes; the run goes on. The
 // console is tried on every write (its first failure alone is reported).
 // "output.txt" that is the input file itself (a hard or symbolic link to
-// it, whether or not the input could be opened) is neither emptied nor
-// written: that is reported, and the program then reads and computes
-// nothing.
+// it) is neither emptied nor written: that is reported, and the program
+// then reads and computes nothing. run() tells it by the two names before
+// either is opened; the check here, of the open files, stays for a name
+// that changed in between.
 // The buffer is part of the object (nothing is allocated), so an Output
 // is made where it is used and never moved.
 #pragma once
@@ -23,8 +24,12 @@
 
 class Input;
 
+// Reports that "output.txt" is the file `input` names.
+void report_itself(std::string_view input);
+
 class Output {
  public:
+  static constexpr const char* kResultName = "output.txt";
   // Creates or empties "output.txt", unless it is the file `input` reads.
   static Output result_file(const Input& input) { return Output(input); }
   // The console (standard output); never closed here.

@@ -5,6 +5,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "runframe/file.hpp"
 #include "runframe/pause.hpp"
 #include "runframe/report.hpp"
 
@@ -70,7 +71,11 @@ void compute(const Program& program, Input& in, Output& result) {
 int run(const Program& program, int argc, char** argv) {
   begin_run(program.name);
   if (answered(argc, argv, program)) return exit_status();
-  {
+  if (host::same_file(program.input, Output::kResultName)) {
+    // Told by the names, before either file is opened: whatever either's
+    // permissions, nothing is read and the input is never emptied.
+    report_itself(program.input);
+  } else {
     Input in(program.input, program.input_buffer);
     Output result = Output::result_file(in);
     if (!result.is_input_file()) compute(program, in, result);

@@ -8,9 +8,12 @@
 //   1. answers "--help" (or "-h") and "--version", wherever among the
 //      arguments the first of them stands, and ends without touching any
 //      file; any other argument is ignored;
-//   2. opens the input and creates "output.txt", or empties it unless it
-//      is the input file itself (then nothing is read, computed or written:
-//      reported, status 1, and the pause);
+//   2. when "output.txt" names the input file itself (a hard or symbolic
+//      link to it, told by the names before either is opened, whatever
+//      their permissions), reads, computes and writes nothing: one line,
+//      status 1, and the pause; else opens the input and creates
+//      "output.txt" or empties it (a symbolic link is followed, and what
+//      it names created when missing);
 //   3. runs the body, which reads the input and writes into `result`
 //      ("output.txt") and `console` (standard output);
 //   4. closes the files: the console first, then "output.txt", so that a

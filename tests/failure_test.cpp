@@ -76,7 +76,7 @@ struct Case {
   // device takes an open and no bytes), else whenever it is opened.
   bool fails_when_written = false;
   // A second line, after the first: the input could not be opened and
-  // output.txt is that input.
+  // output.txt, opened, turned out to be that input.
   bool also_input_itself = false;
 };
 
@@ -139,21 +139,52 @@ const Case kCases[] = {
        return "is " + input + " itself: nothing was read, computed or written";
      },
      Bytes::none, Bytes::none},
-    // An input that cannot be read, which output.txt is: nothing written.
-    {"unreadable input hard-linked as output.txt", true, true, true,
+    // output.txt the input, whatever the input's permissions: told before
+    // either is opened, one line, nothing read (an unreadable input is not
+    // reported) or written.
+    {"read-only input hard-linked as output.txt", true, true, true,
      [](const fs::path& dir, const std::string& input) {
        replace_output(dir);
-       make_write_only(dir / input);
+       set_permissions(dir / input,
+                       fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
        fs::create_hard_link(dir / input, dir / "output.txt");
      },
-     ConsoleKind::captured, Fails::input, error(EACCES), Bytes::none, Bytes::none, false, true},
+     ConsoleKind::captured, Fails::result,
+     [](const std::string& input) {
+       return "is " + input + " itself: nothing was read, computed or written";
+     },
+     Bytes::none, Bytes::none},
+    {"input of mode 0000 hard-linked as output.txt", true, true, true,
+     [](const fs::path& dir, const std::string& input) {
+       replace_output(dir);
+       set_permissions(dir / input, fs::perms::none);
+       fs::create_hard_link(dir / input, dir / "output.txt");
+     },
+     ConsoleKind::captured, Fails::result,
+     [](const std::string& input) {
+       return "is " + input + " itself: nothing was read, computed or written";
+     },
+     Bytes::none, Bytes::none},
     {"unreadable input symlinked as output.txt", true, true, true,
      [](const fs::path& dir, const std::string& input) {
        replace_output(dir);
        make_write_only(dir / input);
        fs::create_symlink(input, dir / "output.txt");
      },
-     ConsoleKind::captured, Fails::input, error(EACCES), Bytes::none, Bytes::none, false, true},
+     ConsoleKind::captured, Fails::result,
+     [](const std::string& input) {
+       return "is " + input + " itself: nothing was read, computed or written";
+     },
+     Bytes::none, Bytes::none},
+    // A symbolic link is followed, and what it names created when
+    // missing: a link to the missing input creates an empty input, which
+    // then is output.txt itself, so nothing is written.
+    {"output.txt a link to the missing input", true, false, false,
+     [](const fs::path& dir, const std::string& input) {
+       replace_output(dir);
+       fs::create_symlink(input, dir / "output.txt");
+     },
+     ConsoleKind::captured, Fails::input, error(ENOENT), Bytes::none, Bytes::none, false, true},
     {"standard output closed", true, false, true, [](const fs::path&, const std::string&) {},
      ConsoleKind::closed, Fails::console, error(EBADF), Bytes::none, Bytes::clean, true},
     // The console's reader has gone (a pipe into `head -c1`): reported,
@@ -214,6 +245,9 @@ TEST_P(Failures, AreReportedAndChangeNoInput) {
     if (c.input_present) {
       ASSERT_EQ(run.contents.count(input), 1u);
       EXPECT_EQ(run.contents.at(input), example) << "the input changed";
+    } else if (c.also_input_itself) {
+      ASSERT_EQ(run.contents.count(input), 1u) << "the link made no input";
+      EXPECT_EQ(run.contents.at(input), "");
     }
     if (c.console == ConsoleKind::captured) {
       switch (c.console_bytes) {
