@@ -9,42 +9,48 @@
 // (decoder/keys.hpp): two words pass exactly when their keys are equal.
 // The decoder counts each key once instead of testing all N*N pairs:
 // packed keys in a flat table of counts (blocks/hash_table.hpp), long
-// ones in a hash map. The first pass counts each word's class as it is
-// read, and marks the words whose class already counts more words than
-// they have bytes (counts only grow: such a word appends nothing); the
-// last makes each other word's key again and reads its count. A file is
-// read again for each later pass, so that its words are never held in
-// memory; data that goes by once (a pipe) has its words kept by the first
-// pass (decoder/word_store.hpp). The first pass lets the table of packed
-// keys grow to `first_entries` entries (first_pass_entries() in the
-// programs: from the file's size; the table grows in place, so never
-// twice over; past kDoublingEntries kLeap times at once) and
-// estimates how many packed classes there are (blocks/
-// distinct_estimate.hpp); when the table is full at that bound, it is
-// dropped and a second pass counts the packed classes again into a table
-// made for the estimate. Every pass takes the packed words in batches of
-// 16: a batch has its keys made at once (the sorted key's network sorts
-// several words a register) and its table entries asked for, and is used
-// when the next batch is full; a word of more than 16 bytes is picked at
-// once, after those queued.
+// ones by their class's hash and one word of the class
+// (decoder/long_classes.hpp). The first pass counts each word's class as
+// it is read, and marks the words whose class already counts more words
+// than they have bytes (counts only grow: such a word appends nothing),
+// and gives each long word its class's number; the last makes each
+// other packed word's key again and reads its count, and takes a long
+// word's count by its number. A file is read again for each later pass,
+// so that its words are never held in memory; data that goes by once (a
+// pipe) has its words kept by the first pass (decoder/word_store.hpp).
+// The first pass lets the table of packed keys grow to `first_entries`
+// entries (first_pass_entries() in the programs: from the file's size;
+// the table grows in place, so never twice over; past kDoublingEntries
+// kLeap times at once) and estimates how many packed classes there are
+// (blocks/distinct_estimate.hpp); when the table is full at that bound,
+// it is dropped and a second pass counts the packed classes again into a
+// table made for the estimate. Every pass takes the words in batches of
+// 16: a batch has its packed keys made at once (the sorted key's network
+// sorts several words a register) and its table entries asked for, and
+// is used when the next batch is full; a word whose bytes a batch would
+// copy and that is longer than 256 bytes is taken at once, after those
+// queued.
 // Words that the count announces but the file does not hold are empty
 // words; they are carried as a number (`missing`), never stored. They add
 // nothing to the message themselves, and add `missing` to the count of
 // every word whose key is the empty word's.
 //
-// Cost: O(total bytes) time for short words (a sorting network or a digit
-// table, at most three times; at most three table probes, fetched ahead;
-// a file's words read two or three times); memory: one bit a word for its
-// mark, the table of distinct keys (at most 3/4 full, or 2/3 when made
-// for the estimate), 4 KiB for the estimate, and the message (room for
-// a byte for each word not marked); for a pipe, also the words' bytes in
-// blocks and one byte a word for its length.
+// Cost: O(total bytes) time (a sorting network, a digit table or a
+// class hash a word, at most three times; at most three table probes,
+// fetched ahead; a file's words read two or three times); memory: one
+// bit a word for its mark, the table of distinct packed keys (at most 3/4
+// full, or 2/3 when made for the estimate), 4 KiB for the estimate, the
+// long classes (their table, 8 bytes and one word a class, 4 bytes a
+// long word) and the message (room for a byte for each word not marked);
+// for a pipe, also the words' bytes in blocks and one byte a word for
+// its length. doc/performance.md has the figures of each list shape.
 // Checked by tests/decoder_test.cpp against the literal N*N rule of
 // tests/literal_anagram.hpp (through the reader too, from a file and from
 // a pipe, with words across its refills; with the first pass's table
 // bounded low, so that the count starts again; a file whose classes fit
-// its bound read twice), and by
-// fuzz/decoder_fuzz.cpp on any bytes.
+// its bound read twice; every length limit of the packed, queued and
+// long words; the programs' peak memory on the shapes that need each
+// bound), and by fuzz/decoder_fuzz.cpp on any bytes.
 #pragma once
 
 #include <cstdint>
@@ -66,17 +72,8 @@ inline constexpr std::size_t kFirstPassEntries = std::size_t{1} << 18;
 std::size_t first_pass_entries(long long file_size);
 // The first pass's table doubles up to this many entries (48 KiB), then
 // grows kLeap times at once (from 4096 to 65,536, then to 1,048,576
-// entries), up to its bound. Its cost is its probes more than its size:
-// in a table far from full a search most often ends at its first entry,
-// and its branches are foreseen, while a table kept between 3/8 and 3/4
-// full takes several probes and mispredicted branches a word, whether it
-// fits a cache or not (only the lines its classes take are fetched).
-// Measured against doubling up to 2^17 entries (best of 31 runs each):
-// velmora 2.5% faster on its bench words, velmora2 11%, both 9% on 2
-// million words of a 19,000-word vocabulary, the same memory. All the
-// way to the bound at once was 6 to 9% faster on velmora's words, but
-// every list of more than 3072 classes would take the bound's table
-// (velmora2's bench words 7 MB where they need 0.8).
+// entries), up to its bound: a table far from full ends most searches at
+// their first entry (doc/performance.md, "the decoders' table growth").
 inline constexpr std::size_t kDoublingEntries = std::size_t{1} << 12;
 inline constexpr std::size_t kLeap = 16;
 

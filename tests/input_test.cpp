@@ -14,6 +14,8 @@
 
 #include "runframe/scan.hpp"
 #include "tests/harness.hpp"
+#include "tests/literal_reading.hpp"
+#include "tests/process.hpp"
 
 namespace {
 
@@ -325,6 +327,55 @@ TEST(Input, IntegersAroundTheSixteenBytesReadInline) {
     }
   }
 }
+
+#ifndef _WIN32
+// A pipe that hands over its data in pieces of every size from 1 to 40
+// bytes (no read returns more than one): words and integers of every
+// length, so that their ends fall at every offset of a piece and of the
+// 16 bytes the reader takes inline, each read as the kind it is, and the
+// rest as spans, against the literal reading of the same bytes.
+TEST(Input, APipeInPiecesOfEverySize) {
+  std::string data;
+  std::vector<int> kinds;  // 0: an integer, 1: a word
+  for (std::size_t length = 1; length <= 20; ++length) {
+    data += std::string(length % 3 + 1, " \t\n"[length % 3]);
+    data += std::string(length, static_cast<char>('a' + length % 26));
+    kinds.push_back(1);
+    data += length % 2 ? " -" : "\n";
+    for (std::size_t i = 0; i < std::min<std::size_t>(length, 10); ++i) {
+      data += static_cast<char>('1' + i % 9);
+    }
+    kinds.push_back(0);
+  }
+  data += "  tail of the data\nlast";
+  for (std::size_t piece = 1; piece <= 40; ++piece) {
+    for (const std::size_t buffer : {std::size_t{16}, Input::kTokenBuffer}) {
+      SCOPED_TRACE(testing::Message() << "piece " << piece << " buffer " << buffer);
+      FedPipe pipe(data, piece);
+      Input in(pipe.reader(), buffer);
+      literal::Reader ref(data);
+      for (const int kind : kinds) {
+        if (kind == 0) {
+          std::int32_t mine = -1, theirs = -2;
+          ASSERT_EQ(in.read(mine), ref.read(theirs));
+          ASSERT_EQ(mine, theirs);
+        } else {
+          std::string_view mine;
+          std::string theirs;
+          ASSERT_EQ(in.read_word(mine), ref.read(theirs));
+          ASSERT_EQ(mine, theirs);
+        }
+      }
+      std::string rest;
+      for (auto span = in.read_span(); !span.empty(); span = in.read_span()) {
+        rest.append(span.data(), span.size());
+      }
+      EXPECT_EQ(rest, data.substr(data.find("  tail")));
+      EXPECT_TRUE(in.at_end());
+    }
+  }
+}
+#endif
 
 // Random data and random reads, against std::istream (which differs only
 // in what a failed read stores): with buffers small enough that tokens

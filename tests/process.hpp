@@ -3,6 +3,7 @@
 // tests/process_posix.cpp, tests/process_win32.cpp.
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -66,13 +67,14 @@ std::FILE* pipe_holding(const std::string& bytes);
 // A pipe that a thread of this process feeds with `bytes` in pieces of
 // `piece` bytes, each written once the pipe is empty again, so that no
 // read of it returns more than one piece; its write end is closed after
-// the last. reader() is its read end, for a reader to take and close;
-// the object joins the thread when it goes, so it must outlive that
-// reader (a reader that closes early makes the writes fail, and the
-// thread end).
+// the last. Without `fifo`, reader() is its read end, for a reader to
+// take and close; with it, the pipe is a named one made there, for a
+// program to open (reader() is then nullptr). The object ends the feeding
+// and joins the thread when it goes: a reader that closes early, or never
+// opens a named pipe, only ends it sooner.
 class FedPipe {
  public:
-  FedPipe(std::string bytes, std::size_t piece);
+  FedPipe(std::string bytes, std::size_t piece, const std::filesystem::path& fifo = {});
   ~FedPipe();
   FedPipe(const FedPipe&) = delete;
   FedPipe& operator=(const FedPipe&) = delete;
@@ -80,6 +82,8 @@ class FedPipe {
 
  private:
   std::FILE* reader_ = nullptr;
+  std::filesystem::path fifo_;
+  std::atomic<bool> stop_{false};
   std::thread writer_;
 };
 #endif

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,22 +56,30 @@ std::FILE* pipe_holding(const std::string& bytes) {
   return f;
 }
 
-FedPipe::FedPipe(std::string bytes, std::size_t piece) {
-  int ends[2];
-  if (pipe(ends) != 0) throw std::runtime_error("pipe failed");
-  reader_ = fdopen(ends[0], "rb");
-  if (reader_ == nullptr) throw std::runtime_error("fdopen failed");
-  const int out = ends[1];
-  writer_ = std::thread([out, piece, bytes = std::move(bytes)] {
+FedPipe::FedPipe(std::string bytes, std::size_t piece, const std::filesystem::path& fifo)
+    : fifo_(fifo) {
+  int out = -1;
+  if (fifo.empty()) {
+    int ends[2];
+    if (pipe(ends) != 0) throw std::runtime_error("pipe failed");
+    reader_ = fdopen(ends[0], "rb");
+    if (reader_ == nullptr) throw std::runtime_error("fdopen failed");
+    out = ends[1];
+  } else if (mkfifo(fifo.c_str(), 0600) != 0) {
+    throw std::runtime_error("mkfifo failed");
+  }
+  writer_ = std::thread([this, out, piece, bytes = std::move(bytes)]() mutable {
     // A reader gone makes a write fail with EPIPE: the signal stays
     // blocked in this thread.
     sigset_t pipe_signal;
     sigemptyset(&pipe_signal);
     sigaddset(&pipe_signal, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
-    for (std::size_t done = 0; done < bytes.size();) {
+    if (out < 0) out = open(fifo_.c_str(), O_WRONLY | O_CLOEXEC);  // waits for a reader
+    if (out < 0) return;
+    for (std::size_t done = 0; done < bytes.size() && !stop_;) {
       // Until the pipe is empty, or its reader gone.
-      for (int held = 1; held > 0;) {
+      for (int held = 1; held > 0 && !stop_;) {
         pollfd p{out, 0, 0};
         if (poll(&p, 1, 0) < 0 || (p.revents & POLLERR) != 0) {
           close(out);
@@ -88,7 +97,12 @@ FedPipe::FedPipe(std::string bytes, std::size_t piece) {
 }
 
 FedPipe::~FedPipe() {
+  stop_ = true;
+  // A named pipe no program opened: a reader of this process's lets the
+  // writer's open return.
+  const int unblock = fifo_.empty() ? -1 : open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (writer_.joinable()) writer_.join();
+  if (unblock >= 0) close(unblock);
 }
 
 std::filesystem::path make_scratch_dir() {

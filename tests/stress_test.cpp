@@ -339,6 +339,36 @@ TEST_P(Stress, HostileInputs) {
   }
 }
 
+#ifndef _WIN32
+// The input from a named pipe that hands it over in small pieces (1 to 40
+// bytes a read, each once the one before is taken), so that every token
+// crosses the ends of reads at every offset: the result is the literal
+// rules' on the same bytes.
+TEST_P(Stress, InputsFromAPipeInSmallPieces) {
+  const Program& p = GetParam();
+  std::mt19937 rng(static_cast<unsigned>(std::hash<std::string>{}(p.name) % 1000 + 7));
+  int checked = 0;
+  for (int round = 0; round < 40; ++round) {
+    const std::string text = round == 0 ? example_files(p.name).at(p.input) : p.valid(rng);
+    const std::optional<std::string> expected = literal::result(p.name, text);
+    if (!expected || text.size() > 4096) continue;
+    const std::size_t piece = 1 + static_cast<std::size_t>(round) % 40;
+    std::optional<FedPipe> feed;
+    RunOptions options;
+    options.setup = [&](const fs::path& dir) {
+      fs::remove(dir / p.input);
+      feed.emplace(text, piece, dir / p.input);
+    };
+    options.after = [&](const fs::path&) { feed.reset(); };
+    check_run(p, {{p.input, text}}, options, {}, "pieces of " + std::to_string(piece) + " bytes",
+              expected);
+    if (HasFatalFailure()) return;
+    ++checked;
+  }
+  EXPECT_GE(checked, 20);
+}
+#endif
+
 INSTANTIATE_TEST_SUITE_P(AllPrograms, Stress, testing::ValuesIn(programs()),
                          [](const testing::TestParamInfo<Program>& info) {
                            return info.param.name;
