@@ -425,7 +425,7 @@ TEST(Decode, EveryLengthLimitPicksItsLastByte) {
       const BigVector<char> message = decode_input(in, key);
       EXPECT_EQ(std::string(message.begin(), message.end()), expected);
 #ifndef _WIN32
-      FedPipe pipe(text, 4093);
+      FedPipe pipe(text, {4093});
       Input piped(pipe.reader(), buffer);
       const BigVector<char> kept = decode_input(piped, key);
       EXPECT_EQ(std::string(kept.begin(), kept.end()), expected) << "from a pipe";

@@ -330,39 +330,46 @@ TEST(Input, IntegersAroundTheSixteenBytesReadInline) {
 
 #ifndef _WIN32
 // A pipe that hands over its data in pieces of every size from 1 to 40
-// bytes (no read returns more than one): words and integers of every
+// bytes, after each one of 40 (no read returns more than one, and the
+// longer one leaves its bytes past the shorter one's end in the buffer,
+// where a read past the data's end would find them): words and integers
+// of every
 // length, so that their ends fall at every offset of a piece and of the
 // 16 bytes the reader takes inline, each read as the kind it is, and the
 // rest as spans, against the literal reading of the same bytes.
 TEST(Input, APipeInPiecesOfEverySize) {
   std::string data;
   std::vector<int> kinds;  // 0: an integer, 1: a word
-  for (std::size_t length = 1; length <= 20; ++length) {
-    data += std::string(length % 3 + 1, " \t\n"[length % 3]);
-    data += std::string(length, static_cast<char>('a' + length % 26));
-    kinds.push_back(1);
-    data += length % 2 ? " -" : "\n";
-    for (std::size_t i = 0; i < std::min<std::size_t>(length, 10); ++i) {
-      data += static_cast<char>('1' + i % 9);
+  for (std::size_t round = 0; round < 6; ++round) {
+    for (std::size_t length = 1; length <= 20; ++length) {
+      data += std::string((length + round) % 3 + 1, " \t\n"[(length + round) % 3]);
+      data += std::string(length, static_cast<char>('a' + (length + round) % 26));
+      kinds.push_back(1);
+      data += (length + round) % 2 ? " -" : "\n";
+      for (std::size_t i = 0; i < std::min<std::size_t>(length, 9); ++i) {  // within 32 bits
+        data += static_cast<char>('1' + (i + round) % 9);
+      }
+      kinds.push_back(0);
     }
-    kinds.push_back(0);
   }
   data += "  tail of the data\nlast";
   for (std::size_t piece = 1; piece <= 40; ++piece) {
     for (const std::size_t buffer : {std::size_t{16}, Input::kTokenBuffer}) {
       SCOPED_TRACE(testing::Message() << "piece " << piece << " buffer " << buffer);
-      FedPipe pipe(data, piece);
+      FedPipe pipe(data, {40, piece});
       Input in(pipe.reader(), buffer);
       literal::Reader ref(data);
       for (const int kind : kinds) {
         if (kind == 0) {
-          std::int32_t mine = -1, theirs = -2;
-          ASSERT_EQ(in.read(mine), ref.read(theirs));
+          std::int32_t mine = -1, theirs = -1;
+          ASSERT_TRUE(in.read(mine));
+          ASSERT_TRUE(ref.read(theirs));
           ASSERT_EQ(mine, theirs);
         } else {
           std::string_view mine;
           std::string theirs;
-          ASSERT_EQ(in.read_word(mine), ref.read(theirs));
+          ASSERT_TRUE(in.read_word(mine));
+          ASSERT_TRUE(ref.read(theirs));
           ASSERT_EQ(mine, theirs);
         }
       }

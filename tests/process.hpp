@@ -65,8 +65,10 @@ std::FILE* pipe_holding(const std::string& bytes);
 
 #ifndef _WIN32
 // A pipe that a thread of this process feeds with `bytes` in pieces of
-// `piece` bytes, each written once the pipe is empty again, so that no
-// read of it returns more than one piece; its write end is closed after
+// the sizes `pieces` gives, over and over, each written once the pipe is
+// empty again, so that no read of it returns more than one piece (pieces
+// of two sizes leave what a longer one brought past a shorter one's end
+// in a reader's buffer); its write end is closed after
 // the last. Without `fifo`, reader() is its read end, for a reader to
 // take and close; with it, the pipe is a named one made there, for a
 // program to open (reader() is then nullptr). The object ends the feeding
@@ -74,7 +76,8 @@ std::FILE* pipe_holding(const std::string& bytes);
 // opens a named pipe, only ends it sooner.
 class FedPipe {
  public:
-  FedPipe(std::string bytes, std::size_t piece, const std::filesystem::path& fifo = {});
+  FedPipe(std::string bytes, std::vector<std::size_t> pieces,
+          const std::filesystem::path& fifo = {});
   ~FedPipe();
   FedPipe(const FedPipe&) = delete;
   FedPipe& operator=(const FedPipe&) = delete;

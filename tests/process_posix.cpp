@@ -56,8 +56,12 @@ std::FILE* pipe_holding(const std::string& bytes) {
   return f;
 }
 
-FedPipe::FedPipe(std::string bytes, std::size_t piece, const std::filesystem::path& fifo)
+FedPipe::FedPipe(std::string bytes, std::vector<std::size_t> pieces,
+                 const std::filesystem::path& fifo)
     : fifo_(fifo) {
+  if (pieces.empty() || std::find(pieces.begin(), pieces.end(), 0) != pieces.end()) {
+    throw std::invalid_argument("pieces of no bytes");
+  }
   int out = -1;
   if (fifo.empty()) {
     int ends[2];
@@ -68,32 +72,34 @@ FedPipe::FedPipe(std::string bytes, std::size_t piece, const std::filesystem::pa
   } else if (mkfifo(fifo.c_str(), 0600) != 0) {
     throw std::runtime_error("mkfifo failed");
   }
-  writer_ = std::thread([this, out, piece, bytes = std::move(bytes)]() mutable {
-    // A reader gone makes a write fail with EPIPE: the signal stays
-    // blocked in this thread.
-    sigset_t pipe_signal;
-    sigemptyset(&pipe_signal);
-    sigaddset(&pipe_signal, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
-    if (out < 0) out = open(fifo_.c_str(), O_WRONLY | O_CLOEXEC);  // waits for a reader
-    if (out < 0) return;
-    for (std::size_t done = 0; done < bytes.size() && !stop_;) {
-      // Until the pipe is empty, or its reader gone.
-      for (int held = 1; held > 0 && !stop_;) {
-        pollfd p{out, 0, 0};
-        if (poll(&p, 1, 0) < 0 || (p.revents & POLLERR) != 0) {
-          close(out);
-          return;
+  writer_ =
+      std::thread([this, out, pieces = std::move(pieces), bytes = std::move(bytes)]() mutable {
+        // A reader gone makes a write fail with EPIPE: the signal stays
+        // blocked in this thread.
+        sigset_t pipe_signal;
+        sigemptyset(&pipe_signal);
+        sigaddset(&pipe_signal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+        if (out < 0) out = open(fifo_.c_str(), O_WRONLY | O_CLOEXEC);  // waits for a reader
+        if (out < 0) return;
+        for (std::size_t done = 0, turn = 0; done < bytes.size() && !stop_; ++turn) {
+          const std::size_t piece = pieces[turn % pieces.size()];
+          // Until the pipe is empty, or its reader gone.
+          for (int held = 1; held > 0 && !stop_;) {
+            pollfd p{out, 0, 0};
+            if (poll(&p, 1, 0) < 0 || (p.revents & POLLERR) != 0) {
+              close(out);
+              return;
+            }
+            if (ioctl(out, FIONREAD, &held) != 0) held = 0;
+            if (held > 0) std::this_thread::yield();
+          }
+          const ssize_t n = write(out, bytes.data() + done, std::min(piece, bytes.size() - done));
+          if (n <= 0) break;
+          done += static_cast<std::size_t>(n);
         }
-        if (ioctl(out, FIONREAD, &held) != 0) held = 0;
-        if (held > 0) std::this_thread::yield();
-      }
-      const ssize_t n = write(out, bytes.data() + done, std::min(piece, bytes.size() - done));
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    close(out);
-  });
+        close(out);
+      });
 }
 
 FedPipe::~FedPipe() {

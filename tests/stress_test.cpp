@@ -341,9 +341,9 @@ TEST_P(Stress, HostileInputs) {
 
 #ifndef _WIN32
 // The input from a named pipe that hands it over in small pieces (1 to 40
-// bytes a read, each once the one before is taken), so that every token
-// crosses the ends of reads at every offset: the result is the literal
-// rules' on the same bytes.
+// bytes a read, each once the one before is taken, in turn with pieces of
+// 41 less that size), so that every token crosses the ends of reads at
+// every offset: the result is the literal rules' on the same bytes.
 TEST_P(Stress, InputsFromAPipeInSmallPieces) {
   const Program& p = GetParam();
   std::mt19937 rng(static_cast<unsigned>(std::hash<std::string>{}(p.name) % 1000 + 7));
@@ -357,7 +357,7 @@ TEST_P(Stress, InputsFromAPipeInSmallPieces) {
     RunOptions options;
     options.setup = [&](const fs::path& dir) {
       fs::remove(dir / p.input);
-      feed.emplace(text, piece, dir / p.input);
+      feed.emplace(text, std::vector<std::size_t>{41 - piece, piece}, dir / p.input);
     };
     options.after = [&](const fs::path&) { feed.reset(); };
     check_run(p, {{p.input, text}}, options, {}, "pieces of " + std::to_string(piece) + " bytes",
