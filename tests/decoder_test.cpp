@@ -391,14 +391,15 @@ std::string counted_decode(const std::vector<std::string>& words, bool digits) {
 // class as many words as its word has bytes, so that every word picks
 // its last byte: packed keys (8 and 9 bytes for the sorted key; 63, 64
 // and 65 for the digit key, whose classes are long from 64 of one
-// digit), the bytes a queued word carries inline (16, 64), the longest
+// digit), the bytes a queued word carries inline (16, 64, and packed digit
+// words past them: 72, 80, 81), the longest
 // word that waits in a batch (256) and a longer one, taken at once, and
 // the one-byte length of a kept word (254, 255). Short words between
 // them keep the batches busy; from a file read twice and from a pipe
 // whose words are kept, with the reader's buffer small and large.
 TEST(Decode, EveryLengthLimitPicksItsLastByte) {
-  const std::size_t lengths[] = {7,  8,  9,  15,  16,  17,  31,  32,  33,
-                                 63, 64, 65, 127, 254, 255, 256, 257, 300};
+  const std::size_t lengths[] = {7,  8,  9,  15, 16,  17,  31,  32,  33,  63, 64,
+                                 65, 72, 80, 81, 127, 254, 255, 256, 257, 300};
   std::mt19937 rng(64);
   std::vector<std::string> words;
   for (const std::size_t length : lengths) {
