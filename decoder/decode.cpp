@@ -124,7 +124,7 @@ class Decoder {
         w.length = static_cast<std::uint32_t>(length);
         w.kind = Kind::packed;
       });
-    } else if (length <= kQueuedBytes + 64) {
+    } else if (length <= kQueuedBytes) {
       picking_.add(k, [&](Waiting& w, Batch& b) {
         queue_bytes(w, b, word, length);
         w.kind = Kind::packed_outside;

@@ -395,8 +395,8 @@ std::string counted_decode(const std::vector<std::string>& words, bool digits) {
 // words past them: 72, 80, 81), the longest
 // word that waits in a batch (256) and a longer one, taken at once, and
 // the one-byte length of a kept word (254, 255). Short words between
-// them keep the batches busy; from a file read twice and from a pipe
-// whose words are kept, with the reader's buffer small and large.
+// them keep the batches busy, and runs of long words fill them; from a file read twice and from a
+// pipe whose words are kept, with the reader's buffer small and large.
 TEST(Decode, EveryLengthLimitPicksItsLastByte) {
   const std::size_t lengths[] = {7,  8,  9,  15, 16,  17,  31,  32,  33,  63, 64,
                                  65, 72, 80, 81, 127, 254, 255, 256, 257, 300};
@@ -416,6 +416,16 @@ TEST(Decode, EveryLengthLimitPicksItsLastByte) {
     }
   }
   std::shuffle(words.begin(), words.end(), rng);
+  // Then words of 256, 257 and 300 bytes one after another, so that whole
+  // batches are words of the longest length that waits in one (a batch's
+  // room for their copies is just enough) and of the lengths past it.
+  for (const std::size_t length : {256, 257, 300}) {
+    std::string base;
+    for (std::size_t i = 0; i < length; ++i) base += "klmnopqrst5"[(i * 7) % 11];
+    for (std::size_t turn = 0; turn < length; ++turn) {
+      words.push_back(base.substr(turn) + base.substr(0, turn));
+    }
+  }
   const std::string text = join(words);
   for (const AnagramKey key : {AnagramKey::sorted, AnagramKey::digits}) {
     const std::string expected = counted_decode(words, key == AnagramKey::digits);

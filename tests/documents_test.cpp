@@ -91,8 +91,14 @@ TEST(Documents, EveryDescriptionNamesTheFileAndThePause) {
     SCOPED_TRACE(name);
     const std::string input = input_name(name);
     const bool pause = pauses(name);
+    // The program table: from its heading row to the first line after it
+    // that is no row.
     int rows = 0;
+    bool in_table = false;
     for (const std::string& line : readme) {
+      if (line.rfind("| program | reads |", 0) == 0) in_table = true;
+      if (!in_table) continue;
+      if (line.empty() || line[0] != '|') break;
       if (line.rfind("| `" + name + "` |", 0) != 0) continue;
       ++rows;
       EXPECT_NE(line.find("`" + input + "`"), std::string::npos) << line;

@@ -89,6 +89,11 @@ void make_write_only(const fs::path& file) {
   set_permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write);
 }
 
+// The reason when output.txt is the input itself.
+std::string itself(const std::string& input) {
+  return "is " + input + " itself: nothing was read, computed or written";
+}
+
 void replace_output(const fs::path& dir) {
   fs::remove(dir / "output.txt");
 }
@@ -124,21 +129,13 @@ const Case kCases[] = {
        replace_output(dir);
        fs::create_symlink(input, dir / "output.txt");
      },
-     ConsoleKind::captured, Fails::result,
-     [](const std::string& input) {
-       return "is " + input + " itself: nothing was read, computed or written";
-     },
-     Bytes::none, Bytes::none},
+     ConsoleKind::captured, Fails::result, itself, Bytes::none, Bytes::none},
     {"output.txt a hard link to the input", true, false, true,
      [](const fs::path& dir, const std::string& input) {
        replace_output(dir);
        fs::create_hard_link(dir / input, dir / "output.txt");
      },
-     ConsoleKind::captured, Fails::result,
-     [](const std::string& input) {
-       return "is " + input + " itself: nothing was read, computed or written";
-     },
-     Bytes::none, Bytes::none},
+     ConsoleKind::captured, Fails::result, itself, Bytes::none, Bytes::none},
     // output.txt the input, whatever the input's permissions: told before
     // either is opened, one line, nothing read (an unreadable input is not
     // reported) or written.
@@ -149,33 +146,21 @@ const Case kCases[] = {
                        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
        fs::create_hard_link(dir / input, dir / "output.txt");
      },
-     ConsoleKind::captured, Fails::result,
-     [](const std::string& input) {
-       return "is " + input + " itself: nothing was read, computed or written";
-     },
-     Bytes::none, Bytes::none},
+     ConsoleKind::captured, Fails::result, itself, Bytes::none, Bytes::none},
     {"input of mode 0000 hard-linked as output.txt", true, true, true,
      [](const fs::path& dir, const std::string& input) {
        replace_output(dir);
        set_permissions(dir / input, fs::perms::none);
        fs::create_hard_link(dir / input, dir / "output.txt");
      },
-     ConsoleKind::captured, Fails::result,
-     [](const std::string& input) {
-       return "is " + input + " itself: nothing was read, computed or written";
-     },
-     Bytes::none, Bytes::none},
+     ConsoleKind::captured, Fails::result, itself, Bytes::none, Bytes::none},
     {"unreadable input symlinked as output.txt", true, true, true,
      [](const fs::path& dir, const std::string& input) {
        replace_output(dir);
        make_write_only(dir / input);
        fs::create_symlink(input, dir / "output.txt");
      },
-     ConsoleKind::captured, Fails::result,
-     [](const std::string& input) {
-       return "is " + input + " itself: nothing was read, computed or written";
-     },
-     Bytes::none, Bytes::none},
+     ConsoleKind::captured, Fails::result, itself, Bytes::none, Bytes::none},
     // A symbolic link is followed, and what it names created when
     // missing: a link to the missing input creates an empty input, which
     // then is output.txt itself, so nothing is written.
@@ -232,12 +217,9 @@ TEST_P(Failures, AreReportedAndChangeNoInput) {
                                                         : std::string("standard output");
     if (reaches) {
       EXPECT_EQ(run.status, 1);
-      const std::string itself =
-          c.also_input_itself
-              ? failure_line(name, "output.txt",
-                             "is " + input + " itself: nothing was read, computed or written")
-              : "";
-      EXPECT_EQ(run.errors, failure_line(name, file, c.reason(input)) + itself);
+      const std::string second =
+          c.also_input_itself ? failure_line(name, "output.txt", itself(input)) : "";
+      EXPECT_EQ(run.errors, failure_line(name, file, c.reason(input)) + second);
     } else {
       EXPECT_EQ(run.status, 0);
       EXPECT_EQ(run.errors, "");
