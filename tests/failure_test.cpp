@@ -312,6 +312,29 @@ TEST_P(Failures, MemoryThatRunsOutIsReported) {
   EXPECT_EQ(unbounded.errors, "");
 }
 
+// Too little address space for the C library to start (1,100 KiB, as the
+// README gives it): the program never says anything (the kernel refuses
+// it, or it dies at its start by a signal); from 1,600 KiB it starts, and
+// either runs or reports memory that runs out.
+TEST_P(Failures, AnAddressSpaceTooSmallToStartIn) {
+  const std::string name = GetParam();
+  if (!kPosix || programs_instrumented()) {
+    GTEST_SKIP() << "the address space of a program is bounded on Linux, for plain builds only";
+  }
+  RunOptions tiny;
+  tiny.address_space = 1100 << 10;
+  const RunResult run = run_program(name, example_files(name), tiny);
+  EXPECT_NE(run.status, 0);
+  EXPECT_EQ(run.errors.find(name + ":"), std::string::npos) << run.errors;
+  RunOptions enough;
+  enough.address_space = 1600 << 10;
+  const RunResult started = run_program(name, example_files(name), enough);
+  if (started.status != 0) {
+    EXPECT_EQ(started.status, 1);
+    EXPECT_EQ(started.errors, failure_line(name, input_name(name), std::strerror(ENOMEM)));
+  }
+}
+
 // A byte order mark at the start of the input (as editors on Windows save
 // one) is skipped; the same bytes anywhere else are data.
 TEST_P(Failures, ByteOrderMarkAtTheStartIsSkipped) {
