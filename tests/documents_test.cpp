@@ -62,7 +62,7 @@ TEST(Documents, TheReadmeCasesHold) {
     if (name == "quorvel2" || name == "fendaro2") {
       expect_run(name, files, c.result, "");
     } else {
-      expect_run(name, files, console_of(name, c.result), host_text(c.result));
+      expect_run(name, files, console_of(name, c.result), c.result);
     }
   }
 }
