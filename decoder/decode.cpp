@@ -34,6 +34,15 @@ constexpr std::size_t kAhead = 16;  // words between a probe's fetch and its use
 // one, whose own bytes cost more than a wait, is taken at once.
 constexpr std::size_t kQueuedBytes = 256;
 
+// Copies a word in steps of 16 bytes (fixed-size moves): `from` is
+// readable Input::kSlack bytes past its end, and `to` has room for
+// `length` rounded up to a step.
+inline void copy_in_steps(char* to, const char* from, std::size_t length) {
+  for (std::size_t at = 0; at < length; at += Input::kSlack) {
+    std::memcpy(to + at, from + at, Input::kSlack);
+  }
+}
+
 // The passes for one kind of key.
 template <typename Key>
 class Decoder {
@@ -117,10 +126,7 @@ class Decoder {
     Key::start(word, length, k);
     if (length <= Key::kInlineBytes) {
       picking_.add(k, [&](Waiting& w, Batch&) {
-        // In steps of 16 bytes, within the word's slack and the copy's room.
-        for (std::size_t at = 0; at < length; at += Input::kSlack) {
-          std::memcpy(w.bytes + at, word + at, Input::kSlack);
-        }
+        copy_in_steps(w.bytes, word, length);
         w.length = static_cast<std::uint32_t>(length);
         w.kind = Kind::packed;
       });
@@ -222,11 +228,8 @@ class Decoder {
     w.length = static_cast<std::uint32_t>(length);
     w.kept = keep_words_ ? word : nullptr;
     if (w.kept == nullptr) {
-      // In steps of 16 bytes, within the word's slack and the batch's room.
       w.at = b.used;
-      for (std::size_t at = 0; at < length; at += Input::kSlack) {
-        std::memcpy(b.bytes + b.used + at, word + at, Input::kSlack);
-      }
+      copy_in_steps(b.bytes + b.used, word, length);
       b.used += length;
     }
   }

@@ -14,13 +14,13 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <thread>
 #endif
 
@@ -402,28 +402,13 @@ TEST_P(Failures, AnInputInPiecesFromAPipe) {
   const RunResult clean = run_program(name, files);
   ASSERT_EQ(clean.status, 0);
   const std::string bytes = "\xEF\xBB\xBF" + files.at(input);
-  std::thread writer;
-  fs::path fifo;
+  // One byte, two, then the rest: each read gets one piece.
+  std::optional<FedPipe> feed;
   RunOptions options;
   options.setup = [&](const fs::path& dir) {
-    fifo = dir / input;
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    writer = std::thread([&bytes, path = fifo] {
-      const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);  // waits for the reader
-      if (fd < 0) return;
-      for (const auto& [from, to] :
-           {std::pair<std::size_t, std::size_t>{0, 1}, {1, 3}, {3, bytes.size()}}) {
-        if (write(fd, bytes.data() + from, to - from) != static_cast<ssize_t>(to - from)) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-      }
-      close(fd);
-    });
+    feed.emplace(bytes, std::vector<std::size_t>{1, 2, bytes.size()}, dir / input);
   };
-  options.after = [&](const fs::path&) {
-    const int unblock = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (writer.joinable()) writer.join();
-    if (unblock >= 0) close(unblock);
-  };
+  options.after = [&](const fs::path&) { feed.reset(); };
   const RunResult run = run_program(name, {}, options);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.errors, "");
