@@ -6,10 +6,15 @@
 #include <arm_neon.h>
 #endif
 
+#include <array>
+#include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "runframe/cpu.hpp"
+
+namespace {
 
 // Defined in this order, so constructed in this order: the strings, then
 // the lengths taken from them, then the table built from both.
@@ -21,8 +26,6 @@ const std::string numeri = "0123456789";
 const std::int32_t nc = static_cast<std::int32_t>(cmaius.size());
 const std::int32_t nv = static_cast<std::int32_t>(vmaius.size());
 const std::int32_t nn = static_cast<std::int32_t>(numeri.size());
-
-namespace {
 
 // One step of the rule: the member after `c` in `alphabet` (first `bound`
 // members), cyclically; `c` itself when it is not a member.
@@ -50,17 +53,15 @@ std::array<unsigned char, 256> build_table() {
   return t;
 }
 
-}  // namespace
-
+// Replacement of every byte value.
 const std::array<unsigned char, 256> cipher_table = build_table();
 
-std::string criptariga(std::string line) {
+// The rule on in[0, n), a byte at a time by the table.
+void criptariga(const char* in, char* out, std::size_t n) {
   const unsigned char* t = cipher_table.data();
-  for (char& c : line) c = static_cast<char>(t[static_cast<unsigned char>(c)]);
-  return line;
+  for (std::size_t i = 0; i < n; ++i)
+    out[i] = static_cast<char>(t[static_cast<unsigned char>(in[i])]);
 }
-
-namespace {
 
 // For the vector paths: the high nibbles whose 16 byte values the table
 // changes, and for each the difference to add, by low nibble.
@@ -87,16 +88,6 @@ NibbleDeltas build_deltas() {
 
 const NibbleDeltas deltas = build_deltas();
 
-}  // namespace
-
-void encipher_portable(const char* in, char* out, std::size_t n) {
-  const unsigned char* t = cipher_table.data();
-  for (std::size_t i = 0; i < n; ++i)
-    out[i] = static_cast<char>(t[static_cast<unsigned char>(in[i])]);
-}
-
-namespace {
-
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) void encipher_avx2(const char* in, char* out, std::size_t n) {
   const __m256i low_nibble = _mm256_set1_epi8(0x0f);
@@ -119,7 +110,7 @@ __attribute__((target("avx2"))) void encipher_avx2(const char* in, char* out, st
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_add_epi8(v, add));
   }
-  encipher_portable(in + i, out + i, n - i);
+  criptariga(in + i, out + i, n - i);
 }
 
 // The 256-byte table in four registers: the low seven bits of each byte
@@ -139,7 +130,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void encipher_avx512(cons
     const __m512i above = _mm512_permutex2var_epi8(t2, v, t3);
     _mm512_storeu_si512(out + i, _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), below, above));
   }
-  encipher_portable(in + i, out + i, n - i);
+  criptariga(in + i, out + i, n - i);
 }
 #endif
 
@@ -163,31 +154,35 @@ void encipher_neon(const char* in, char* out, std::size_t n) {
     }
     vst1q_u8(reinterpret_cast<std::uint8_t*>(out + i), vaddq_u8(v, add));
   }
-  encipher_portable(in + i, out + i, n - i);
+  criptariga(in + i, out + i, n - i);
 }
 #endif
+
+constexpr VectorPath<CipherPass> kCipherPaths[] = {
+#if defined(__x86_64__)
+    {"avx512vbmi_u8x64", cpu::Level::avx512, encipher_avx512, cpu::has_avx512_vbmi},
+    {"avx2_u8x32", cpu::Level::avx2, encipher_avx2},
+#elif defined(__aarch64__)
+    {"neon_u8x16", cpu::Level::neon, encipher_neon},
+#endif
+    {"portable", cpu::Level::portable, criptariga},
+};
+
+const VectorPath<CipherPass>& cipher_path() {
+  static const VectorPath<CipherPass>& chosen = first_available(cipher_paths());
+  return chosen;
+}
 
 }  // namespace
 
-CipherPass encipher_vector(CipherVector kind) {
-#if defined(__x86_64__)
-  if (kind == CipherVector::permute) return cpu::has_avx512_vbmi() ? encipher_avx512 : nullptr;
-  return cpu::has_avx2() ? encipher_avx2 : nullptr;
-#elif defined(__aarch64__)
-  return kind == CipherVector::nibbles ? encipher_neon : nullptr;
-#else
-  (void)kind;
-  return nullptr;
-#endif
+std::span<const VectorPath<CipherPass>> cipher_paths() {
+  return kCipherPaths;
 }
 
+const Kernel kCipher = {"cipher", [] { return cipher_path().name; }};
+
 void encipher(const char* in, char* out, std::size_t n) {
-  static const CipherPass pass = [] {
-    for (const CipherVector kind : {CipherVector::permute, CipherVector::nibbles}) {
-      if (const CipherPass vector = encipher_vector(kind)) return vector;
-    }
-    return encipher_portable;
-  }();
+  static const CipherPass pass = cipher_path().fn;
   pass(in, out, n);
 }
 

@@ -3,10 +3,11 @@
 //   portable: 19 exchanges a value, by masks rather than branches;
 //   sse2 (x86-64): a bitonic network of six vector steps, two values a
 //     register, each step's partner lanes by 64-bit shifts;
-//   avx2 (x86-64, asked at run time): the same network four values a
+//   avx2 (x86-64, at the avx2 level): the same network four values a
 //     register, each step's partner lanes by one byte shuffle and its
 //     choice by one blend.
-// The values past the last whole register go the next narrower way.
+// The values past the last whole register go the next narrower way. The
+// table of paths is at the end (runframe/paths.hpp).
 // Cost: O(n); about 55 instructions a value (sse2), 8 (avx2), 280
 // (portable).
 // Checked by tests/decoder_test.cpp (every path against std::sort on
@@ -18,7 +19,6 @@
 #include <immintrin.h>
 #endif
 
-#include "runframe/cpu.hpp"
 
 namespace {
 
@@ -144,49 +144,40 @@ __attribute__((target("avx2"))) void sort_batch_avx2(std::uint64_t* values, std:
 }
 #endif
 
-using SortBatch = void (*)(std::uint64_t*, std::size_t);
-
-// The pass of `path`, or nullptr where this processor lacks it.
-SortBatch sort_batch(SortPath path) {
-  switch (path) {
-    case SortPath::portable:
-      return sort_portable;
+constexpr VectorPath<SortBatch> kSortPaths[] = {
 #if defined(__x86_64__)
-    case SortPath::sse2:
-      return sort_batch_sse2;
-    case SortPath::avx2:
-      return cpu::has_avx2() ? sort_batch_avx2 : nullptr;
-    case SortPath::best:
-      return cpu::has_avx2() ? sort_batch_avx2 : sort_batch_sse2;
-#else
-    case SortPath::best:
-      return sort_portable;
+    {"avx2_u64x4", cpu::Level::avx2, sort_batch_avx2},
+    {"sse2_u64x2", cpu::Level::sse2, sort_batch_sse2},
 #endif
-    default:
-      return nullptr;
-  }
-}
+    {"portable", cpu::Level::portable, sort_portable},
+};
 
 }  // namespace
 
-bool sort_path_available(SortPath path) {
-  return sort_batch(path) != nullptr;
+std::span<const VectorPath<SortBatch>> sort_paths() {
+  return kSortPaths;
 }
 
-void sort_lanes(std::uint64_t* values, std::size_t n, SortPath path) {
-  if (path == SortPath::best) {
-    static const SortBatch best = sort_batch(SortPath::best);
-    best(values, n);
-    return;
-  }
-  const SortBatch pass = sort_batch(path);
-  (pass != nullptr ? pass : sort_portable)(values, n);
+const VectorPath<SortBatch>& sort_path() {
+  static const VectorPath<SortBatch>& chosen = first_available(sort_paths());
+  return chosen;
 }
 
-bool packed_sorted(const char* word, std::size_t length, std::uint64_t& key, SortPath path) {
+const Kernel kKeySort = {"key sort", [] { return sort_path().name; }};
+
+void sort_lanes(std::uint64_t* values, std::size_t n) {
+  static const SortBatch chosen = sort_path().fn;
+  chosen(values, n);
+}
+
+bool packed_sorted(const char* word, std::size_t length, std::uint64_t& key, SortBatch sort) {
   std::uint64_t value = 0;
   if (!keys_detail::sorted_start(word, length, value)) return false;
-  sort_lanes(&value, 1, path);
+  if (sort == nullptr) {
+    sort_lanes(&value, 1);
+  } else {
+    sort(&value, 1);
+  }
   key = value;
   return true;
 }

@@ -33,23 +33,29 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "runframe/paths.hpp"
 
 // Which key a build uses.
 enum class AnagramKey { sorted, digits };
 
-// The networks that sort the eight byte lanes of each value: `best` the
-// widest this processor has; a path it lacks is not available
-// (sort_path_available) and sorts the portable way.
-enum class SortPath { best, portable, sse2, avx2 };
-bool sort_path_available(SortPath path);
-void sort_lanes(std::uint64_t* values, std::size_t n, SortPath path = SortPath::best);
+// The networks that sort the eight byte lanes of each of n values
+// (runframe/paths.hpp): widest first, the portable one last; sort_lanes()
+// takes the path of the current level.
+using SortBatch = void (*)(std::uint64_t* values, std::size_t n);
+std::span<const VectorPath<SortBatch>> sort_paths();
+const VectorPath<SortBatch>& sort_path();
+extern const Kernel kKeySort;
+void sort_lanes(std::uint64_t* values, std::size_t n);
 
 // The packed keys, for tests: `word` readable for 8 bytes whatever its
-// length; false when the class has no packed key.
+// length; false when the class has no packed key. `sort` one of
+// sort_paths(), or the current level's.
 bool packed_sorted(const char* word, std::size_t length, std::uint64_t& key,
-                   SortPath path = SortPath::best);
+                   SortBatch sort = nullptr);
 bool packed_digits(const char* word, std::size_t length, std::uint64_t& key);
 
 namespace keys_detail {

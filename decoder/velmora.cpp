@@ -42,5 +42,5 @@ void decode(Input& in, Output& result, Output& console) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return run({kDigitCounts ? kAboutDigits : kAboutSorted, decode}, argc, argv);
+  return run({kDigitCounts ? kAboutDigits : kAboutSorted, decode, &kKeySort}, argc, argv);
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 // A file holding the bytes, open at its start. A real file, not a memory
 // stream: the reader reads its descriptor.
@@ -17,13 +18,14 @@ inline std::FILE* open_bytes(const std::uint8_t* data, std::size_t size) {
   return file;
 }
 
-// Says once, on standard error, that a fast path this processor lacks is
-// not checked; true when it is there.
-inline bool path_here(bool available, const char* path) {
-  static const char* said = nullptr;  // one path a harness: the first it lacks
-  if (!available && said == nullptr) {
-    std::fprintf(stderr, "note: this processor has no %s: it is not checked here\n", path);
-    said = path;
+// Says once, on standard error, that a path above this run's level (the
+// processor's, or PUZZLESUITE_CPU's) is not checked; true when it is.
+inline bool path_here(bool available, std::string_view path) {
+  static bool said = false;  // one path a harness: the first it lacks
+  if (!available && !said) {
+    std::fprintf(stderr, "note: %.*s is above this run's level: it is not checked here\n",
+                 static_cast<int>(path.size()), path.data());
+    said = true;
   }
   return available;
 }

@@ -3,8 +3,8 @@
 // against the line loop over a standard stream, through a small buffer,
 // with either rule for line ends (the first byte's top bit: "\r\n").
 #include <cstdint>
+#include <algorithm>
 #include <string>
-#include <utility>
 
 #include "cipher/cipher.hpp"
 #include "fuzz/bytes.hpp"
@@ -19,14 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string bytes(reinterpret_cast<const char*>(data) + offset, size - offset);
   const std::string expected = literal_cipher(bytes);
   std::string out(bytes.size(), '?');
-  encipher_portable(bytes.data(), out.data(), bytes.size());
-  SAME(out, expected);
-  for (const auto& [kind, what] : {std::pair{CipherVector::permute, "permute cipher pass"},
-                                   std::pair{CipherVector::nibbles, "nibble cipher pass"}}) {
-    if (const CipherPass vector = encipher_vector(kind); path_here(vector != nullptr, what)) {
-      std::string vec(bytes.size(), '?');
-      vector(bytes.data(), vec.data(), bytes.size());
-      SAME(vec, expected);
+  for (const VectorPath<CipherPass>& path : cipher_paths()) {
+    if (path_here(available(path), path.name)) {
+      std::fill(out.begin(), out.end(), '?');
+      path.fn(bytes.data(), out.data(), bytes.size());
+      SAME(out, expected);
     }
   }
 

@@ -34,10 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& w : words) {
     const std::string held = w + std::string(8, '\x5a');
     std::uint64_t portable_key = 2;
-    const bool packed = packed_sorted(held.data(), w.size(), portable_key, SortPath::portable);
-    for (const SortPath path : {SortPath::sse2, SortPath::avx2, SortPath::best}) {
+    const bool packed =
+        packed_sorted(held.data(), w.size(), portable_key, sort_paths().back().fn);
+    for (const VectorPath<SortBatch>& path : sort_paths()) {
+      if (!path_here(available(path), path.name)) continue;
       std::uint64_t key = 1;
-      SAME(packed_sorted(held.data(), w.size(), key, path), packed);
+      SAME(packed_sorted(held.data(), w.size(), key, path.fn), packed);
       if (packed) SAME(key, portable_key);
     }
     std::uint64_t bytes = 0;
@@ -47,10 +49,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     batch.push_back(bytes);
   }
   std::vector<std::uint64_t> portable = batch;
-  sort_lanes(portable.data(), portable.size(), SortPath::portable);
-  for (const SortPath path : {SortPath::sse2, SortPath::avx2, SortPath::best}) {
+  sort_paths().back().fn(portable.data(), portable.size());
+  for (const VectorPath<SortBatch>& path : sort_paths()) {
+    if (!path_here(available(path), path.name)) continue;
     std::vector<std::uint64_t> sorted = batch;
-    sort_lanes(sorted.data(), sorted.size(), path);
+    path.fn(sorted.data(), sorted.size());
+    SAME(sorted, portable);
+  }
+  {
+    std::vector<std::uint64_t> sorted = batch;
+    sort_lanes(sorted.data(), sorted.size());
     SAME(sorted, portable);
   }
   std::vector<std::string> full = words;

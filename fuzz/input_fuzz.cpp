@@ -35,12 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (first != end &&
            std::string_view(" \t\n\v\f\r", 6).find(*first) == std::string_view::npos)
       ++first;
-    for (const auto& [path, what] : {std::pair{ScanPath::best, "best token scan"},
-                                     std::pair{ScanPath::portable, "portable token scan"},
-                                     std::pair{ScanPath::sse2, "SSE2 token scan"},
-                                     std::pair{ScanPath::avx2, "AVX2 token scan"},
-                                     std::pair{ScanPath::avx512, "AVX-512 token scan"}}) {
-      if (path_here(scan_path_available(path), what)) SAME(find_space(begin, end, path), first);
+    for (const VectorPath<FindSpace>& path : find_space_paths()) {
+      if (!path_here(available(path), path.name)) continue;
+      SAME(path.fn(begin, end), first);
+      SAME(find_space(begin, end, path.fn, true), first);
     }
   }
 

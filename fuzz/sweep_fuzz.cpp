@@ -20,16 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::istringstream ref(text);
   const auto expected = literal_sweep(ref);
-  for (const auto& [path, what] :
-       {std::pair{SweepPath::portable, "portable row pass"},
-        std::pair{SweepPath::chunks32, "32-lane chunked row pass"},
-        std::pair{SweepPath::chunks16, "16-lane chunked row pass"},
-        std::pair{SweepPath::chunks16_avx2, "16-lane AVX2 chunked row pass"},
-        std::pair{SweepPath::chunks8, "8-lane chunked row pass"},
-        std::pair{SweepPath::narrow, "narrow row pass"}}) {
-    if (!path_here(sweep_path_available(path), what)) continue;
+  const auto paths = sweep_paths();
+  for (std::size_t k = 0; k < paths.size(); ++k) {
+    if (!path_here(available(paths[k]), paths[k].name)) continue;
     Input in(open_bytes(data, size), 1 << 10);
-    SAME(sweep_map(in, path), expected);
+    SAME(sweep_map(in, paths.subspan(k)), expected);
   }
   return 0;
 }

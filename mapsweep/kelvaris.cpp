@@ -22,5 +22,5 @@ void sweep(Input& in, Output& result, Output&) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return run({kAbout, sweep}, argc, argv);
+  return run({kAbout, sweep, &kMapSweep}, argc, argv);
 }

@@ -18,45 +18,45 @@
 // above the corner, inside the open run that ends at column N, the corner
 // is max(m, N - k) steps away.
 //
-// The chunked passes (chosen at run time on x86-64) give each of 32, 16 or
-// 8 lanes (16- or 32-bit numbers) its own chunk of the columns, so that
-// the offer from the left is the lane's own previous step and no value
-// moves between lanes; they take the rows after a full first row, in a
-// layout of their own, and hand the last one back for the closed form
-// (other maps, and row 1, go the narrow or portable way). The narrow pass
-// (SSE4.1, NEON on aarch64) takes four neighbouring cells at a time: their
-// offers from above, then the offers from the left as a running minimum
-// along the open runs in steps of 1 and 2 cells, and the offer carried in
-// from the cell before; which offers count is looked up by the pattern of
-// open cells among the lanes. Other processors have the portable pass
-// alone.
+// The paths (sweep_paths(), runframe/paths.hpp), widest first; row 1
+// goes the portable way, and the rows after it the first available path
+// that takes the map. The chunked paths give each of 32, 16 or 8 lanes
+// (16- or 32-bit numbers) its own chunk of the columns, so that the offer
+// from the left is the lane's own previous step and no value moves
+// between lanes; they take a map whose row 1 is full, in a layout of
+// their own, and hand the last row back for the closed form:
+// avx512_i16x32 and avx2_i16x16 for maps of at most 10922 columns,
+// avx512_i32x16 and avx2_i32x8 for wider ones. The row passes take any
+// map: sse41_i32x4 (or neon_i32x4 on aarch64) four neighbouring cells at
+// a time, and the portable one a cell at a time.
 // Cost: O(bytes read) time; memory two rows of the longest row read (the
-// chunked passes: one row of N values, a copy of the row's last chunks
+// chunked paths: one row of N values, a copy of the row's last chunks
 // and the row's cells set out, 2N or N / 8 bytes).
 // Checked by tests/mapsweep_test.cpp against the literal full-table pass
 // on every map up to 4x4 and on random maps with short and missing rows,
-// every pass; fuzz/sweep_fuzz.cpp feeds every pass and the literal one
+// every path; fuzz/sweep_fuzz.cpp feeds every path and the literal one
 // the same bytes.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "runframe/input.hpp"
+#include "runframe/paths.hpp"
 
 inline constexpr std::int32_t kUnreached = 200000;
 
-// Which row pass runs: `best` is the fastest this processor has; tests
-// name one (a pass the processor lacks runs the portable one: tests ask
-// sweep_path_available() first). `chunks32`: the row's columns in 32
-// chunks, one a 16-bit lane of 512-bit AVX-512 BW (x86-64), for maps of
-// at most 10922 columns (wider ones go `chunks16`); `chunks16`: in
-// sixteen, 32-bit lanes of AVX-512; `chunks16_avx2`: in sixteen, 16-bit
-// lanes of 256-bit AVX2, for the same maps as `chunks32` (wider ones go
-// `chunks8`); `chunks8`: in eight, 32-bit lanes of AVX2; `narrow`:
-// 128-bit, four cells at a time (SSE4.1 on x86-64, NEON on aarch64). A
-// processor takes the first of chunks32, chunks16_avx2 and narrow it has.
-enum class SweepPath { best, portable, chunks32, chunks16, chunks16_avx2, chunks8, narrow };
-bool sweep_path_available(SweepPath path);
+namespace sweep_rows {
+struct Row;
+using SweepRows = bool (*)(Input& in, std::int64_t& i, std::int64_t N, Row& prev, Row& cur);
+}  // namespace sweep_rows
+std::span<const VectorPath<sweep_rows::SweepRows>> sweep_paths();
+extern const Kernel kMapSweep;
 
-std::optional<std::int32_t> sweep_map(Input& in, SweepPath path = SweepPath::best);
+// The corner of the map `in` holds: by the current level's paths, or by
+// the first of `paths` (a tail of sweep_paths(), for tests) available
+// that takes the map.
+std::optional<std::int32_t> sweep_map(Input& in);
+std::optional<std::int32_t> sweep_map(Input& in,
+                                      std::span<const VectorPath<sweep_rows::SweepRows>> paths);

@@ -21,9 +21,9 @@ int open_read(const char* path);
 // Opens `path` for writing as a text file (Windows writes "\n" as
 // "\r\n"), created when missing but not yet emptied; -1 on failure.
 int open_write(const char* path);
-// Empties a regular file open for writing; other kinds (a device, a
+// Truncates a regular file open for writing to no bytes; other kinds (a device, a
 // pipe) have nothing to empty and are left as they are.
-bool empty(int fd);
+bool truncate(int fd);
 // Whether two open descriptors are one file (a link, hard or symbolic,
 // is the file it names).
 bool same_file(int a, int b);

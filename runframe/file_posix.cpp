@@ -75,7 +75,7 @@ int open_write(const char* path) {
   return open_retrying(path, O_WRONLY | O_CREAT);
 }
 
-bool empty(int fd) {
+bool truncate(int fd) {
   struct stat st {};
   if (!stat_of(fd, st)) return false;
   if (!S_ISREG(st.st_mode)) return true;

@@ -33,7 +33,7 @@ int open_write(const char* path) {
   return ::_open(path, _O_WRONLY | _O_CREAT | _O_TEXT | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
 }
 
-bool empty(int fd) {
+bool truncate(int fd) {
   const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
   if (GetFileType(handle) != FILE_TYPE_DISK) return true;
   return ::_chsize(fd, 0) == 0;

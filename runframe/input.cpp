@@ -54,7 +54,7 @@ void Input::close() {
   fd_ = -1;
 }
 
-bool Input::is_file(int fd) const {
+bool Input::is_input_file(int fd) const {
   if (fd_ >= 0) return host::same_file(fd_, fd);
   return host::same_file(fd, name_);
 }
@@ -202,7 +202,7 @@ void Input::take_word(std::string& to) {
   for (;;) {
     const char* begin = buffer_.get() + pos_;
     const char* end = buffer_.get() + len_;
-    const char* p = find_space(begin, end);
+    const char* p = find_space(begin, end, find_space_, inline16_);
     to.append(begin, p);
     pos_ += static_cast<std::size_t>(p - begin);
     if (p != end) return;
@@ -217,7 +217,7 @@ bool Input::read_word_slow(std::string_view& word) {
   if (!start_token()) return false;
   const char* begin = buffer_.get() + pos_;
   const char* end = buffer_.get() + len_;
-  const char* p = find_space(begin, end);
+  const char* p = find_space(begin, end, find_space_, inline16_);
   if (p != end) {
     pos_ += static_cast<std::size_t>(p - begin);
     word = std::string_view(begin, static_cast<std::size_t>(p - begin));

@@ -27,7 +27,9 @@
 // words are scanned inside the buffer span, and only a token that runs
 // into the end of the buffer takes the byte-by-byte path across refills.
 // On x86-64 a word or an integer that, with the blanks before it and the
-// byte after it, fits the next 16 bytes is read inline from SSE2 masks.
+// byte after it, fits the next 16 bytes is read inline from SSE2 masks
+// (not at the portable level, runframe/cpu.hpp); a longer word's end is
+// found by the token end's path (runframe/scan.hpp).
 // Cost: every byte is looked at once; memory is the buffer plus the token.
 // Checked by tests/input_test.cpp (edges, tokens split across buffers,
 // comparison with std::istream on random data) and by the differential
@@ -100,7 +102,7 @@ class Input {
   bool at_end() const { return at_end_; }
   // Whether `fd` is the input file itself: the open file, or where it
   // could not be opened, the file its path names.
-  bool is_file(int fd) const;
+  bool is_input_file(int fd) const;
   // The path given (it lasts the run), as reports name the file.
   std::string_view name() const { return name_; }
 
@@ -148,6 +150,9 @@ class Input {
   std::size_t len_ = 0;
   bool failed_ = false;
   bool at_end_ = false;
+  // The token end's path, and whether tokens of 16 bytes go inline.
+  FindSpace find_space_ = find_space_path().fn;
+  bool inline16_ = find_space_path().level != cpu::Level::portable;
 };
 
 // Inline for the usual integer: the blanks before it, a sign, at most ten
@@ -156,7 +161,7 @@ class Input {
 // value eight at a time (SWAR: pairs, fours, eights by multiplies).
 inline bool Input::read(std::int32_t& value) {
 #if defined(__x86_64__)
-  if (good() && len_ - pos_ >= 16) {
+  if (inline16_ && good() && len_ - pos_ >= 16) {
     const char* p = buffer_.get() + pos_;
     const auto start =
         static_cast<unsigned>(__builtin_ctz(~static_cast<unsigned>(space_mask16(p))));
@@ -186,7 +191,7 @@ inline bool Input::read(std::int32_t& value) {
 // the whitespace byte after it. Any other word goes the whole way.
 inline bool Input::read_word(std::string_view& word) {
 #if defined(__x86_64__)
-  if (good() && len_ - pos_ >= 16) {
+  if (inline16_ && good() && len_ - pos_ >= 16) {
     const char* p = buffer_.get() + pos_;
     const auto spaces = static_cast<unsigned>(space_mask16(p));
     const auto start = static_cast<unsigned>(__builtin_ctz(~spaces));  // 16: no word

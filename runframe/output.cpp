@@ -28,12 +28,12 @@ Output::Output(const Input& input)
     : Output(host::open_write(kResultName), kResultName, true, false) {
   if (fd_ < 0) {
     report_failure(name_, errno);
-  } else if (input.is_file(fd_)) {
+  } else if (input.is_input_file(fd_)) {
     (void)host::close(fd_);
     fd_ = -1;
     is_input_file_ = true;
     report_itself(input.name());
-  } else if (!host::empty(fd_)) {
+  } else if (!host::truncate(fd_)) {
     fail(errno);
   }
 }
@@ -91,7 +91,7 @@ void Output::close() {
 
 void Output::discard() {
   used_ = 0;
-  if (written_ && owned_ && fd_ >= 0 && !host::empty(fd_)) fail(errno);
+  if (written_ && owned_ && fd_ >= 0 && !host::truncate(fd_)) fail(errno);
 }
 
 bool Output::console_mid_line() {

@@ -30,10 +30,6 @@ void begin_run(std::string_view name) {
   host::begin_run();
 }
 
-std::string_view program_name() {
-  return program;
-}
-
 void report_failure(std::string_view file, int error) {
   report_failure(file, host::error_text(error));
 }

@@ -16,7 +16,6 @@
 // Starts the run of `program` (the name its reports carry; it lasts the
 // run), before any file is opened.
 void begin_run(std::string_view program);
-std::string_view program_name();
 
 // Reports the failure of `file` (a name that lasts the run) with the errno
 // value `error`, unless that file has failed already.

@@ -1,10 +1,13 @@
 #include "runframe/run.hpp"
 
+#include <array>
 #include <cerrno>
+#include <optional>
 #include <exception>
 #include <new>
 #include <stdexcept>
 
+#include "runframe/cpu.hpp"
 #include "runframe/file.hpp"
 #include "runframe/pause.hpp"
 #include "runframe/report.hpp"
@@ -13,18 +16,52 @@ namespace {
 
 // Answers the first "--help", "-h" or "--version" among the arguments;
 // false when there is none.
-bool answered(int argc, char** argv, const Program& program) {
+// The vector level and what each kernel takes under it, for --version.
+void show_paths(Output& console, const Program& program) {
+  console.put("vector level: ");
+  console.put(cpu::name_of(cpu::level()));
+  console.put(" (this processor: ");
+  console.put(cpu::name_of(cpu::host_level()));
+  console.put(")\n");
+  for (const Kernel* kernel : {&kTokenEnd, program.kernel}) {
+    if (kernel == nullptr) continue;
+    console.put(kernel->name);
+    console.put(": ");
+    console.put(kernel->taken());
+    console.put("\n");
+  }
+}
+
+// PUZZLESUITE_CPU names no level: one line that names the levels,
+//   PROGRAM: PUZZLESUITE_CPU: unknown level "NAME" (levels: portable, ...)
+void refuse_level(std::string_view named) {
+  std::array<char, 128> end{};  // the levels of every architecture fit
+  std::size_t used = 0;
+  const auto add = [&](std::string_view piece) {
+    used += piece.copy(end.data() + used, end.size() - used);
+  };
+  add("\" (levels: ");
+  for (const std::string_view level : cpu::level_names()) {
+    if (level != cpu::level_names().front()) add(", ");
+    add(level);
+  }
+  add(")");
+  report_failure("PUZZLESUITE_CPU", "unknown level \"", named, {end.data(), used});
+}
+
+bool answered(int argc, char** argv, const Program& program, const SuiteProgram& listed) {
   std::string_view question;
   for (int i = 1; i < argc && argv[i] != nullptr && question.empty(); ++i) {
     const std::string_view argument = argv[i];
     if (argument == "--version" || argument == "--help" || argument == "-h") question = argument;
   }
   if (question.empty()) return false;
-  const std::string_view name = program.name;
+  const std::string_view name = listed.name;
   Output console = Output::console();
   if (question == "--version") {
     console.put(name);
     console.put(" (puzzlesuite) " SUITE_VERSION "\n");
+    show_paths(console, program);
     return true;
   }
   console.put("Usage: ");
@@ -68,19 +105,22 @@ void compute(const Program& program, Input& in, Output& result) {
 
 }  // namespace
 
-int run(const Program& program, int argc, char** argv) {
-  begin_run(program.name);
-  if (answered(argc, argv, program)) return exit_status();
-  if (host::same_file(program.input, Output::kResultName)) {
+int run(const Program& program, const SuiteProgram& listed, int argc, char** argv) {
+  begin_run(listed.name);
+  if (const std::optional<std::string_view> unknown = cpu::unknown_level()) {
+    refuse_level(*unknown);
+  } else if (answered(argc, argv, program, listed)) {
+    return exit_status();
+  } else if (host::same_file(listed.input, Output::kResultName)) {
     // Told by the names, before either file is opened: whatever either's
     // permissions, nothing is read and the input is never emptied.
-    report_itself(program.input);
+    report_itself(listed.input);
   } else {
-    Input in(program.input, program.input_buffer);
+    Input in(listed.input, program.input_buffer);
     Output result = Output::result_file(in);
     if (!result.is_input_file()) compute(program, in, result);
     in.close();
   }
-  if (*program.pause != '\0') final_pause(program.pause);
+  if (*listed.pause != '\0') final_pause(listed.pause);
   return exit_status();
 }

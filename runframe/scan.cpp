@@ -4,7 +4,6 @@
 #include <immintrin.h>
 #endif
 
-#include "runframe/cpu.hpp"
 
 namespace {
 
@@ -52,48 +51,23 @@ __attribute__((target("avx512f,avx512bw"))) const char* scan_avx512(const char* 
 }
 #endif
 
-using Scan = const char* (*)(const char*, const char*);
-
-Scan scan_of(ScanPath path) {
-  switch (path) {
-    case ScanPath::best:
-    case ScanPath::portable:
-      return scan_portable;
+constexpr VectorPath<FindSpace> kFindSpacePaths[] = {
 #if defined(__x86_64__)
-    case ScanPath::sse2:
-      return scan_sse2;
-    case ScanPath::avx2:
-      return cpu::has_avx2() ? scan_avx2 : nullptr;
-    case ScanPath::avx512:
-      return cpu::has_avx512() ? scan_avx512 : nullptr;
-#else
-    default:
-      return nullptr;
+    {"avx512_u8x64", cpu::Level::avx512, scan_avx512},
+    {"avx2_u8x32", cpu::Level::avx2, scan_avx2},
+    {"sse2_u8x16", cpu::Level::sse2, scan_sse2},
 #endif
-  }
-  return nullptr;
-}
-
+    {"portable", cpu::Level::portable, scan_portable},
+};
 }  // namespace
 
-#if defined(__x86_64__)
-const char* find_space_past16(const char* p, const char* end) {
-  static const Scan widest = [] {
-    for (const ScanPath path : {ScanPath::avx512, ScanPath::avx2, ScanPath::sse2}) {
-      if (const Scan scan = scan_of(path)) return scan;
-    }
-    return scan_portable;
-  }();
-  return widest(p, end);
-}
-#endif
-
-bool scan_path_available(ScanPath path) {
-  return path == ScanPath::best || scan_of(path) != nullptr;
+std::span<const VectorPath<FindSpace>> find_space_paths() {
+  return kFindSpacePaths;
 }
 
-const char* find_space(const char* p, const char* end, ScanPath path) {
-  if (path == ScanPath::best) return find_space(p, end);
-  const Scan scan = scan_of(path);
-  return (scan != nullptr ? scan : scan_portable)(p, end);
+const VectorPath<FindSpace>& find_space_path() {
+  static const VectorPath<FindSpace>& chosen = first_available(find_space_paths());
+  return chosen;
 }
+
+const Kernel kTokenEnd = {"token end", [] { return find_space_path().name; }};

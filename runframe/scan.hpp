@@ -1,16 +1,15 @@
 // The reader's search for the end of a token: the first whitespace byte
 // (blank, '\t', '\n', '\v', '\f', '\r') in [p, end), or end.
 //
-// The first 16 bytes are looked at with SSE2 (part of every x86-64, so
-// never asked), which ends most tokens; a longer token is searched
-// further by the widest pass this processor has: AVX-512 BW 64 bytes a
-// step, AVX2 32 (chosen at run time), else SSE2 16; the bytes past the
-// last whole step, and every byte on other processors, one at a time by
-// a table. The reader's inline tokens use the same 16-byte masks (of
-// whitespace and of digits), and window_number() for an integer's digits
-// within those 16 bytes.
+// The paths (find_space_paths(), the first available taken): AVX-512 BW
+// 64 bytes a step, AVX2 32, SSE2 16, the portable one a byte at a time
+// by a table; each takes the bytes past its last whole step the portable
+// way. At every level but portable the first 16 bytes are looked at
+// inline with SSE2 before the path is called, which ends most tokens; the
+// reader's inline tokens use the same 16-byte masks (of whitespace and of
+// digits), and window_number() for an integer's digits within them.
 // Cost: O(bytes looked at).
-// Checked by tests/input_test.cpp (every pass against a byte loop with
+// Checked by tests/input_test.cpp (every path against a byte loop with
 // its own list of whitespace, at every offset and length around 16, 32
 // and 64 bytes) and fuzz/input_fuzz.cpp (every pass on any bytes).
 #pragma once
@@ -23,6 +22,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
+
+#include "runframe/paths.hpp"
 
 // Whether a byte is whitespace.
 inline constexpr std::array<bool, 256> kWhitespace = [] {
@@ -76,26 +78,26 @@ inline std::int64_t window_number(const char* p, unsigned first, unsigned run) {
                                    low8);
 }
 
-// The rest of a token that runs past its first 16 bytes, by the widest
-// pass (chosen once).
-const char* find_space_past16(const char* p, const char* end);
 #endif
 
-// The reader's search, inline as far as the first 16 bytes.
-inline const char* find_space(const char* p, const char* end) {
+// The first whitespace byte in [p, end), or end.
+using FindSpace = const char* (*)(const char* p, const char* end);
+// Widest first, the portable one last.
+std::span<const VectorPath<FindSpace>> find_space_paths();
+// The path of the current level, chosen once.
+const VectorPath<FindSpace>& find_space_path();
+extern const Kernel kTokenEnd;
+
+// The search by `path`, the first 16 bytes inline where `inline16` (SSE2:
+// not at the portable level).
+inline const char* find_space(const char* p, const char* end, FindSpace path, bool inline16) {
 #if defined(__x86_64__)
-  if (end - p >= 16) {
+  if (inline16 && end - p >= 16) {
     if (const int mask = space_mask16(p)) return p + __builtin_ctz(static_cast<unsigned>(mask));
-    return find_space_past16(p + 16, end);
+    p += 16;
   }
+#else
+  (void)inline16;
 #endif
-  while (p != end && !is_space(static_cast<unsigned char>(*p))) ++p;
-  return p;
+  return path(p, end);
 }
-
-// The passes, for tests: `best` the reader's search above; a pass the
-// processor lacks is not available (scan_path_available) and searches
-// byte by byte.
-enum class ScanPath { best, portable, sse2, avx2, avx512 };
-bool scan_path_available(ScanPath path);
-const char* find_space(const char* p, const char* end, ScanPath path);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "runframe/cpu.hpp"
 #include "runframe/host.hpp"
 #include "tests/harness.hpp"
 
@@ -34,7 +35,8 @@ TEST_P(About, HelpAndVersionTouchNoFile) {
     EXPECT_EQ(run.output, "junk that must not survive the run\n");  // untouched
     EXPECT_EQ(run.files, expected_files(files));
     if (std::string(question) == "--version") {
-      EXPECT_EQ(run.console, host_text(name + " (puzzlesuite) " SUITE_VERSION "\n"));
+      EXPECT_EQ(run.console.rfind(host_text(name + " (puzzlesuite) " SUITE_VERSION "\n"), 0), 0u)
+          << run.console;
     } else {
       EXPECT_EQ(run.console.rfind(host_text("Usage: " + name + "\n"), 0), 0u) << run.console;
       EXPECT_NE(run.console.find(input), std::string::npos) << "names its input file";
@@ -120,11 +122,105 @@ TEST_P(About, TheFirstQuestionAnywhereAnswers) {
     EXPECT_EQ(run.output, "junk that must not survive the run\n");  // untouched
     EXPECT_EQ(run.files, expected_files(files));
     if (c.version) {
-      EXPECT_EQ(run.console, version);
+      EXPECT_EQ(run.console.rfind(version, 0), 0u) << run.console;
     } else {
       EXPECT_EQ(run.console.rfind(usage, 0), 0u) << run.console;
     }
   }
+}
+
+// The lines of `text` (host line ends taken off).
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Under each level of this architecture, --version names the level taken
+// (the one asked, or this processor's when that is lower) and a path for
+// the reader's token end and for the program's own kernel, if it has
+// one; at the portable level every path is the portable one.
+TEST_P(About, VersionNamesTheLevelAndThePathsUnderEachCap) {
+  const std::string name = GetParam();
+  const bool has_kernel = name.rfind("velmora", 0) == 0 || name == "drostane" || name == "kelvaris";
+  const std::string host(cpu::name_of(cpu::host_level()));
+  for (const std::string_view level : cpu::level_names()) {
+    SCOPED_TRACE(std::string(level));
+    RunOptions options;
+    options.arguments = {"--version"};
+    options.environment = {{"PUZZLESUITE_CPU", std::string(level)}};
+    const RunResult run = run_program(name, example_files(name), options);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
+    const std::vector<std::string> lines = lines_of(run.console);
+    ASSERT_EQ(lines.size(), has_kernel ? 4u : 3u) << run.console;
+    EXPECT_EQ(lines[0], name + " (puzzlesuite) " SUITE_VERSION);
+    const std::string taken(
+        cpu::name_of(std::min(*cpu::level_named(level), cpu::host_level())));
+    EXPECT_EQ(lines[1], "vector level: " + taken + " (this processor: " + host + ")");
+    EXPECT_EQ(lines[2].rfind("token end: ", 0), 0u) << lines[2];
+    for (std::size_t k = 2; k < lines.size(); ++k) {
+      std::string paths = lines[k].substr(lines[k].find(": ") + 2);
+      if (const auto note = paths.find(" (the first that takes the map)");
+          note != std::string::npos) {
+        paths.erase(note);
+      }
+      for (std::size_t at = 0; at < paths.size();) {
+        const std::size_t comma = std::min(paths.find(", ", at), paths.size());
+        const std::string path = paths.substr(at, comma - at);
+        at = comma + 2;
+        // The instruction set a path's name starts with needs its level.
+        const std::string set = path.substr(0, path.find('_'));
+        const auto needed = cpu::level_named(set == "sse41"        ? "sse4.1"
+                                             : set.rfind("avx512", 0) == 0 ? "avx512"
+                                                                           : set);
+        ASSERT_TRUE(needed.has_value()) << lines[k];
+        EXPECT_LE(*needed, *cpu::level_named(taken)) << lines[k];
+      }
+      if (k == 2) {
+        EXPECT_EQ(paths == "portable", taken == "portable") << lines[k];
+      }
+    }
+  }
+}
+
+// A PUZZLESUITE_CPU that names no level is refused before any file is
+// touched: one line naming the variable and the levels, status 1 (and the
+// pause where the program pauses); an empty one is no cap.
+TEST_P(About, AnUnknownLevelIsRefusedAndTouchesNoFile) {
+  const std::string name = GetParam();
+  const auto files = example_files(name);
+  std::string levels;
+  for (const std::string_view level : cpu::level_names()) {
+    levels += (levels.empty() ? "" : ", ") + std::string(level);
+  }
+  for (const char* unknown : {"avx9", "AVX2", "sse4.1 ", "neon-x"}) {
+    SCOPED_TRACE(unknown);
+    if (cpu::level_named(unknown)) continue;  // a level of this architecture
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{}, std::vector<std::string>{"--version"}}) {
+      RunOptions options;
+      options.arguments = arguments;
+      options.environment = {{"PUZZLESUITE_CPU", unknown}};
+      const RunResult run = run_program(name, files, options);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.errors, failure_line(name, "PUZZLESUITE_CPU",
+                                         "unknown level \"" + std::string(unknown) +
+                                             "\" (levels: " + levels + ")"));
+      expect_console(name, run.console, "");
+      EXPECT_EQ(run.output, "junk that must not survive the run\n");  // untouched
+      EXPECT_EQ(run.files, expected_files(files));
+    }
+  }
+  RunOptions empty;
+  empty.environment = {{"PUZZLESUITE_CPU", ""}};
+  const RunResult run = run_program(name, files, empty);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.errors, "");
 }
 
 // The examples give what the README shows: console text and "output.txt"

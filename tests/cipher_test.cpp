@@ -16,30 +16,21 @@
 
 namespace {
 
-std::string repeat(std::string line, int times) {
-  for (int i = 0; i < times; ++i) line = criptariga(line);
+// The line enciphered by the path the programs take.
+std::string enciphered(std::string line) {
+  encipher(line.data(), line.data(), line.size());
   return line;
 }
 
-TEST(Cipher, AlphabetsHaveTheirShape) {
-  EXPECT_EQ(nc, 18);
-  EXPECT_EQ(nv, 6);
-  EXPECT_EQ(nn, 10);
-  std::string all = cmaius + cminus + vmaius + vminus + numeri;
-  std::sort(all.begin(), all.end());
-  EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());  // disjoint, no repeats
-  for (std::size_t i = 0; i < cmaius.size(); ++i) {
-    EXPECT_EQ(cminus[i], std::tolower(static_cast<unsigned char>(cmaius[i])));
-  }
-  for (std::size_t i = 0; i < vmaius.size(); ++i) {
-    EXPECT_EQ(vminus[i], std::tolower(static_cast<unsigned char>(vmaius[i])));
-  }
+std::string repeat(std::string line, int times) {
+  for (int i = 0; i < times; ++i) line = enciphered(line);
+  return line;
 }
 
 TEST(Cipher, TableMatchesLiteralScanForEveryByte) {
   for (int b = 0; b < 256; ++b) {
     const std::string one(1, static_cast<char>(b));
-    EXPECT_EQ(criptariga(one), literal_cipher(one)) << "byte " << b;
+    EXPECT_EQ(enciphered(one), literal_cipher(one)) << "byte " << b;
   }
 }
 
@@ -48,7 +39,7 @@ TEST(Cipher, MatchesLiteralScanOnRandomLines) {
   for (int round = 0; round < 2000; ++round) {
     std::string line(rng() % 100, '\0');
     for (char& c : line) c = static_cast<char>(rng() % 256);
-    ASSERT_EQ(criptariga(line), literal_cipher(line)) << testing::PrintToString(line);
+    ASSERT_EQ(enciphered(line), literal_cipher(line)) << testing::PrintToString(line);
   }
 }
 
@@ -66,22 +57,23 @@ TEST(Cipher, TableOfCases) {
       {"Hello, World 2026!", "Jimmu, Wusmf 3137!"},
   };
   for (const auto& [in, out] : cases) {
-    EXPECT_EQ(criptariga(in), out) << in;
-    EXPECT_EQ(criptariga(in).size(), in.size());
+    EXPECT_EQ(enciphered(in), out) << in;
+    EXPECT_EQ(enciphered(in).size(), in.size());
   }
 }
 
 TEST(Cipher, CaseMovesInStep) {
   for (char c = 'A'; c <= 'Z'; ++c) {
     const char lower = static_cast<char>(std::tolower(c));
-    EXPECT_EQ(criptariga(std::string(1, lower))[0],
-              std::tolower(static_cast<unsigned char>(criptariga(std::string(1, c))[0])));
+    EXPECT_EQ(enciphered(std::string(1, lower))[0],
+              std::tolower(static_cast<unsigned char>(enciphered(std::string(1, c))[0])));
   }
 }
 
 TEST(Cipher, CyclesGiveTheLineBack) {
-  const std::string consonants = cmaius + cminus;
-  const std::string vowels = vmaius + vminus;
+  const std::string consonants = "BCDFGHJKLMNPQRSTVZbcdfghjklmnpqrstvz";
+  const std::string vowels = "AEIOUYaeiouy";
+  const std::string numeri = "0123456789";
   EXPECT_EQ(repeat(consonants, 18), consonants);
   EXPECT_NE(repeat(consonants, 9), consonants);
   EXPECT_EQ(repeat(vowels, 6), vowels);
@@ -135,25 +127,25 @@ void expect_pass_matches_literal_scan(CipherPass pass) {
   }
 }
 
-TEST(Cipher, PortablePassMatchesLiteralScan) {
-  expect_pass_matches_literal_scan(encipher_portable);
+// Each path is a test of its own: a reported skip where this run's level
+// does not allow it.
+class CipherPaths : public testing::TestWithParam<VectorPath<CipherPass>> {};
+
+TEST_P(CipherPaths, MatchesLiteralScan) {
+  if (!available(GetParam())) GTEST_SKIP() << GetParam().name << " is above this run's level";
+  expect_pass_matches_literal_scan(GetParam().fn);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, CipherPaths, testing::ValuesIn(cipher_paths()),
+                         path_name<testing::TestParamInfo<VectorPath<CipherPass>>>);
+
+// The path the programs take enciphers in place.
+TEST(Cipher, EnciphersInPlace) {
   std::string all;
   for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
   std::string in_place = all;
   encipher(in_place.data(), in_place.data(), in_place.size());
   EXPECT_EQ(in_place, literal_cipher(all));
-}
-
-TEST(Cipher, PermutePassMatchesLiteralScan) {
-  const CipherPass vector = encipher_vector(CipherVector::permute);
-  if (vector == nullptr) GTEST_SKIP() << "this processor has no byte permutes (AVX-512 VBMI)";
-  expect_pass_matches_literal_scan(vector);
-}
-
-TEST(Cipher, NibblePassMatchesLiteralScan) {
-  const CipherPass vector = encipher_vector(CipherVector::nibbles);
-  if (vector == nullptr) GTEST_SKIP() << "this processor has no nibble look-ups (AVX2, NEON)";
-  expect_pass_matches_literal_scan(vector);
 }
 
 // The whole-buffer loop against the line loop on random files, with
@@ -182,9 +174,9 @@ struct LineCase {
 };
 
 TEST(DrostaneProgram, EndToEnd) {
-  const std::string abc = criptariga("abc");
-  const std::string def = criptariga("def");
-  const std::string ghi = criptariga("ghi");
+  const std::string abc = enciphered("abc");
+  const std::string def = enciphered("def");
+  const std::string ghi = enciphered("ghi");
   const LineCase cases[] = {
       {"final line feed", "3\nabc\ndef\nghi\n", "\n" + abc + "\n" + def + "\n" + ghi + "\n\n"},
       {"no final line feed", "3\nabc\ndef\nghi", "\n" + abc + "\n" + def + "\n" + ghi + "\n"},

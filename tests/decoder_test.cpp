@@ -257,19 +257,19 @@ void expect_packed(const PackedKey& packed, const std::string& word, bool has_ke
   }
 }
 
-// Each sorting network is a test of its own: a vector one is a reported
-// skip where the processor lacks it.
-class SortingNetwork : public testing::TestWithParam<SortPath> {
+// Each sorting network is a test of its own: a reported skip where this
+// run's level does not allow it.
+class SortingNetwork : public testing::TestWithParam<VectorPath<SortBatch>> {
  protected:
   void SetUp() override {
-    if (!sort_path_available(GetParam())) GTEST_SKIP() << "this processor lacks the pass";
+    if (!available(GetParam())) GTEST_SKIP() << GetParam().name << " is above this run's level";
   }
 };
 
 TEST_P(SortingNetwork, SortsEveryWord) {
   // Every word of up to 8 bytes over two byte values sorts (the 0-1
   // principle for networks), then random words over all non-NUL bytes.
-  const SortPath path = GetParam();
+  const SortBatch path = GetParam().fn;
   const auto packed = [path](const char* w, std::size_t n, std::uint64_t& key) {
     return packed_sorted(w, n, key, path);
   };
@@ -306,20 +306,13 @@ TEST_P(SortingNetwork, SortsBatchesOfEveryLengthAcrossTheRegisters) {
       for (std::size_t j = 0; j < 8; ++j) bytes[j] = static_cast<char>(values[i] >> (8 * j));
       expected[i] = sorted_definition(bytes);
     }
-    sort_lanes(values.data() + 1, n, GetParam());
+    GetParam().fn(values.data() + 1, n);
     ASSERT_EQ(values, expected) << n << " values";
   }
 }
 
-std::string sort_name(const testing::TestParamInfo<SortPath>& info) {
-  const char* names[] = {"best", "portable", "sse2", "avx2"};
-  return names[static_cast<int>(info.param)];
-}
-
-INSTANTIATE_TEST_SUITE_P(SortPaths, SortingNetwork,
-                         testing::Values(SortPath::best, SortPath::portable, SortPath::sse2,
-                                         SortPath::avx2),
-                         sort_name);
+INSTANTIATE_TEST_SUITE_P(Paths, SortingNetwork, testing::ValuesIn(sort_paths()),
+                         path_name<testing::TestParamInfo<VectorPath<SortBatch>>>);
 
 TEST(PackedKeys, TableOfCases) {
   struct Case {
@@ -339,7 +332,7 @@ TEST(PackedKeys, TableOfCases) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.word));
-    for (const SortPath path : {SortPath::best, SortPath::portable}) {
+    for (const SortBatch path : {SortBatch{nullptr}, sort_paths().back().fn}) {
       const auto packed = [path](const char* w, std::size_t n, std::uint64_t& key) {
         return packed_sorted(w, n, key, path);
       };

@@ -173,7 +173,7 @@ void fake_fstat_or_ftruncate(bool fstat_call) {
   }
 }
 
-TEST(HostEmpty, RetriesFtruncateAndFstatWhileInterrupted) {
+TEST(HostTruncate, RetriesFtruncateAndFstatWhileInterrupted) {
   for (const bool fstat_call : {false, true}) {
     SCOPED_TRACE(fstat_call ? "fstat" : "ftruncate");
     const Seam seam;
@@ -182,14 +182,14 @@ TEST(HostEmpty, RetriesFtruncateAndFstatWhileInterrupted) {
     const ScratchDir dir;
     const int fd = scratch_descriptor(dir, "junk");
     ASSERT_GE(fd, 0);
-    EXPECT_TRUE(host::empty(fd));
+    EXPECT_TRUE(host::truncate(fd));
     EXPECT_EQ(size_of(fd), 0);
     EXPECT_EQ(fakes.calls, 3);
     ::close(fd);
   }
 }
 
-TEST(HostEmpty, ErrorsOfFtruncateAndFstatAreFailures) {
+TEST(HostTruncate, ErrorsOfFtruncateAndFstatAreFailures) {
   for (const bool fstat_call : {false, true}) {
     SCOPED_TRACE(fstat_call ? "fstat" : "ftruncate");
     const Seam seam;
@@ -199,14 +199,14 @@ TEST(HostEmpty, ErrorsOfFtruncateAndFstatAreFailures) {
     const int fd = scratch_descriptor(dir, "junk");
     ASSERT_GE(fd, 0);
     errno = 0;
-    EXPECT_FALSE(host::empty(fd));
+    EXPECT_FALSE(host::truncate(fd));
     EXPECT_EQ(errno, EIO);
     EXPECT_EQ(size_of(fd), 4);
     ::close(fd);
   }
 }
 
-TEST(HostEmpty, LeavesAPipeAsItIs) {
+TEST(HostTruncate, LeavesAPipeAsItIs) {
   const Seam seam;
   host::posix_calls().ftruncate = [](int, off_t) {
     ++fakes.calls;
@@ -215,7 +215,7 @@ TEST(HostEmpty, LeavesAPipeAsItIs) {
   };
   int pipe_ends[2];
   ASSERT_EQ(pipe(pipe_ends), 0);
-  EXPECT_TRUE(host::empty(pipe_ends[1]));
+  EXPECT_TRUE(host::truncate(pipe_ends[1]));
   EXPECT_EQ(fakes.calls, 0);
   ::close(pipe_ends[0]);
   ::close(pipe_ends[1]);
@@ -482,11 +482,10 @@ TEST(Run, MemoryThatRunsOutLeavesNoPartOfTheResult) {
                             result.put(std::string(Output::kBlock + 10, 'r'));
                             console.put("partial");
                             throw std::bad_alloc();
-                          },
-                          "prog", "input.txt", ""};
+                          }};
     char name[] = "prog";
     char* argv[] = {name, nullptr};
-    const int status = run(program, 1, argv);
+    const int status = run(program, {"prog", "input.txt", ""}, 1, argv);
     const std::string line = std::string("prog: input.txt: ") + std::strerror(ENOMEM) + "\n";
     const bool empty = file_bytes("output.txt").empty();
     const bool left = chdir("/") == 0;
@@ -518,13 +517,12 @@ TEST(Run, ReadsTheInputInTheProgramsBuffer) {
                         std::string_view word;
                         in.read(n);
                         in.read_word(word);
-                      },
-                      "prog", "input.txt", ""};
+                      }};
       if (buffer != 0) program.input_buffer = buffer;
       const std::size_t expected = buffer != 0 ? buffer : Input::kTokenBuffer;
       char name[] = "prog";
       char* argv[] = {name, nullptr};
-      const int status = run(program, 1, argv);
+      const int status = run(program, {"prog", "input.txt", ""}, 1, argv);
       const bool left = chdir("/") == 0;
       dir.reset();  // the child ends without destructors
       end_child(entered && left && status == 0 && fakes.largest_read == expected,

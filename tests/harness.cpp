@@ -4,14 +4,20 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 
 #include "runframe/host.hpp"
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #include "suite_programs.hpp"
 #include "tests/process.hpp"
 
@@ -136,6 +142,34 @@ ScratchDir::~ScratchDir() {
   fs::remove_all(path_, ignored);  // links themselves, not what they name
 }
 
+namespace {
+// Sets an environment variable until the object goes, then gives back
+// what it was (unset where it was).
+class ScopedVariable {
+ public:
+  ScopedVariable(std::string name, const std::string& value) : name_(std::move(name)) {
+    if (const char* old = std::getenv(name_.c_str())) old_ = old;
+    set(value.c_str());
+  }
+  ~ScopedVariable() { set(old_ ? old_->c_str() : nullptr); }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  void set(const char* value) {
+#ifdef _WIN32
+    const bool done = SetEnvironmentVariableA(name_.c_str(), value) != 0;
+#else
+    const bool done =
+        (value != nullptr ? setenv(name_.c_str(), value, 1) : unsetenv(name_.c_str())) == 0;
+#endif
+    if (!done) throw std::runtime_error("cannot set " + name_);
+  }
+  std::string name_;
+  std::optional<std::string> old_;
+};
+}  // namespace
+
 RunResult run_program(const std::string& name, const std::map<std::string, std::string>& files,
                       const RunOptions& options) {
   const ScratchDir scratch;
@@ -157,6 +191,10 @@ RunResult run_program(const std::string& name, const std::map<std::string, std::
     hand_over(dir, limits);
   }
   limits.address_space = options.address_space;
+  std::vector<std::unique_ptr<ScopedVariable>> variables;
+  for (const auto& [variable, value] : options.environment) {
+    variables.push_back(std::make_unique<ScopedVariable>(variable, value));
+  }
   const Process process =
       run_process(command.front(), arguments, dir, options.timeout_seconds, options.stdin_bytes,
                   options.console, options.key_delay_ms, limits);

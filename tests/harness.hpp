@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/process.hpp"
@@ -47,7 +48,16 @@ struct RunOptions {
   // ask unprivileged_user() first), with at most this much address space.
   bool unprivileged = false;
   std::size_t address_space = 0;
+  // Environment variables set for this run alone.
+  std::vector<std::pair<std::string, std::string>> environment;
 };
+
+// A test named by the vector path it takes (runframe/paths.hpp), for
+// testing::TestParamInfo of a table's rows.
+template <class Info>
+std::string path_name(const Info& info) {
+  return std::string(info.param.name);
+}
 
 // The programs of the suite, as the build lists them.
 const std::vector<std::string>& suite_programs();

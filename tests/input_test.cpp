@@ -39,15 +39,17 @@ const char* literal_find_space(const char* p, const char* end) {
   return p;
 }
 
-// Each pass of the search is a test of its own: a vector one is a
-// reported skip where the processor lacks it. Every offset and length
-// around the 16 bytes looked at first and the 32- and 64-byte steps,
-// with the whitespace byte (each of the six, and the bytes next to them)
-// anywhere or nowhere.
-class FindSpace : public testing::TestWithParam<ScanPath> {};
+// Each path of the search is a test of its own, alone and after the
+// reader's inline look at the first 16 bytes: a reported skip where this
+// run's level does not allow it. Every offset and length around the 16
+// bytes looked at first and the 32- and 64-byte steps, with the
+// whitespace byte (each of the six, and the bytes next to them) anywhere
+// or nowhere.
+class TokenEnd : public testing::TestWithParam<VectorPath<FindSpace>> {};
 
-TEST_P(FindSpace, AgreesWithAByteLoop) {
-  if (!scan_path_available(GetParam())) GTEST_SKIP() << "this processor lacks the pass";
+TEST_P(TokenEnd, AgreesWithAByteLoop) {
+  const VectorPath<FindSpace>& path = GetParam();
+  if (!available(path)) GTEST_SKIP() << path.name << " is above this run's level";
   std::mt19937 rng(5150);
   const std::string near = std::string(" \t\n\v\f\r\x08\x0e\x1f!\0\xff\x89", 13);
   std::string bytes(300, 'x');
@@ -60,20 +62,16 @@ TEST_P(FindSpace, AgreesWithAByteLoop) {
     const std::size_t length = rng() % 2 ? rng() % (bytes.size() - offset + 1) : rng() % 140;
     const char* p = bytes.data() + offset;
     const char* end = p + std::min(length, bytes.size() - offset);
-    ASSERT_EQ(find_space(p, end, GetParam()) - p, literal_find_space(p, end) - p)
+    const auto expected = literal_find_space(p, end) - p;
+    ASSERT_EQ(path.fn(p, end) - p, expected)
         << "offset " << offset << " length " << end - p << " space at " << at;
+    ASSERT_EQ(find_space(p, end, path.fn, true) - p, expected)
+        << "after 16 inline: offset " << offset << " length " << end - p << " space at " << at;
   }
 }
 
-std::string scan_name(const testing::TestParamInfo<ScanPath>& info) {
-  const char* names[] = {"best", "portable", "sse2", "avx2", "avx512"};
-  return names[static_cast<int>(info.param)];
-}
-
-INSTANTIATE_TEST_SUITE_P(ScanPaths, FindSpace,
-                         testing::Values(ScanPath::best, ScanPath::portable, ScanPath::sse2,
-                                         ScanPath::avx2, ScanPath::avx512),
-                         scan_name);
+INSTANTIATE_TEST_SUITE_P(Paths, TokenEnd, testing::ValuesIn(find_space_paths()),
+                         path_name<testing::TestParamInfo<VectorPath<FindSpace>>>);
 
 TEST(Input, MissingFileFailsEveryRead) {
   Input in("/nonexistent/input.txt");

@@ -6,6 +6,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "mapsweep/sweep.hpp"
 #include "tests/harness.hpp"
@@ -13,9 +14,21 @@
 
 namespace {
 
-std::optional<std::int32_t> fast(const std::string& text, SweepPath path, std::size_t buffer) {
+// The sweep by the paths of the table from `from` on (the first of them
+// that takes the map; the ones after it take what it does not), or by
+// the current level's choice.
+constexpr std::size_t kChosen = ~std::size_t{0};
+std::optional<std::int32_t> fast(const std::string& text, std::size_t from, std::size_t buffer) {
   Input in(scratch_file(text), buffer);
-  return sweep_map(in, path);
+  return from == kChosen ? sweep_map(in) : sweep_map(in, sweep_paths().subspan(from));
+}
+
+// Where `name` stands in the table (every architecture has "portable").
+std::optional<std::size_t> path_named(std::string_view name) {
+  for (std::size_t k = 0; k < sweep_paths().size(); ++k) {
+    if (sweep_paths()[k].name == name) return k;
+  }
+  return std::nullopt;
 }
 
 std::optional<std::int32_t> literal(const std::string& text) {
@@ -31,32 +44,14 @@ constexpr std::uint32_t kSample = 16;
 constexpr std::uint32_t kSample = 1;
 #endif
 
-const char* name(SweepPath path) {
-  switch (path) {
-    case SweepPath::chunks32:
-      return "chunks32";
-    case SweepPath::chunks16:
-      return "chunks16";
-    case SweepPath::chunks16_avx2:
-      return "chunks16_avx2";
-    case SweepPath::chunks8:
-      return "chunks8";
-    case SweepPath::narrow:
-      return "narrow";
-    case SweepPath::best:
-      return "best";
-    default:
-      return "portable";
-  }
-}
-
-// Each row pass is a test of its own: a vector one is a reported skip
-// where the processor lacks it.
-class Sweep : public testing::TestWithParam<SweepPath> {
+// Each path is a test of its own (with the ones after it for the maps it
+// does not take): a reported skip where this run's level does not allow
+// it.
+class Sweep : public testing::TestWithParam<std::size_t> {
  protected:
   void SetUp() override {
-    if (!sweep_path_available(GetParam())) {
-      GTEST_SKIP() << "this processor has no " << name(GetParam()) << " row pass";
+    if (!available(sweep_paths()[GetParam()])) {
+      GTEST_SKIP() << sweep_paths()[GetParam()].name << " is above this run's level";
     }
   }
   // The pass against the literal one, with the programs' buffer and with
@@ -175,19 +170,17 @@ TEST_P(Sweep, MissingRowsAgreeWithLiteral) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(RowPasses, Sweep,
-                         testing::Values(SweepPath::portable, SweepPath::chunks32,
-                                         SweepPath::chunks16, SweepPath::chunks16_avx2,
-                                         SweepPath::chunks8, SweepPath::narrow),
-                         [](const testing::TestParamInfo<SweepPath>& info) {
-                           return std::string(name(info.param));
+INSTANTIATE_TEST_SUITE_P(Paths, Sweep, testing::Range(std::size_t{0}, sweep_paths().size()),
+                         [](const testing::TestParamInfo<std::size_t>& info) {
+                           return std::string(sweep_paths()[info.param].name);
                          });
 
-// The pass the programs take is one that this processor has.
-TEST(SweepChoice, BestIsAPassThisProcessorHas) {
+// The portable path is last, and available at every level.
+TEST(SweepChoice, ThePortablePathEndsTheTable) {
+  EXPECT_EQ(sweep_paths().back().name, "portable");
+  EXPECT_TRUE(available(sweep_paths().back()));
   const std::string text = "3\n***\n*.*\n***\n";
-  EXPECT_EQ(fast(text, SweepPath::best, 1 << 20), literal(text));
-  EXPECT_TRUE(sweep_path_available(SweepPath::best));
+  EXPECT_EQ(fast(text, kChosen, 1 << 20), literal(text));
 }
 
 // A map whose corner is 3N - 6 cells away, near the longest a map of N
@@ -200,21 +193,23 @@ std::string diagonal_map(int n) {
   return text + "\n" + std::string(static_cast<std::size_t>(n), '*') + "\n";
 }
 
-// The 16-bit passes (chunks32, chunks16_avx2) hold numbers that hold every
+// The 16-bit paths (avx512_i16x32, avx2_i16x16) hold numbers that hold every
 // value of the maps they take: at their widest map and just past the width
 // where the corner above would no longer fit, each of them and the
 // programs' choice give the corner exactly (on small maps, the literal
 // pass shows the corner is where the map says).
 TEST(SweepChoice, SixteenBitNumbersHoldTheLongestPathsOfTheMapsTheyTake) {
   for (int n = 6; n <= 40; ++n) ASSERT_EQ(literal(diagonal_map(n)), 3 * n - 6) << "n " << n;
-  if (!sweep_path_available(SweepPath::chunks16_avx2)) {
-    GTEST_SKIP() << "this processor has no 16-bit row pass";
+  const auto avx2 = path_named("avx2_i16x16");
+  if (!avx2 || !available(sweep_paths()[*avx2])) {
+    GTEST_SKIP() << "no 16-bit path at this run's level";
   }
   for (const int n : {10922, 10925}) {
     const std::string text = diagonal_map(n);
-    for (const SweepPath path : {SweepPath::chunks32, SweepPath::chunks16_avx2, SweepPath::best}) {
-      if (!sweep_path_available(path)) continue;
-      EXPECT_EQ(fast(text, path, 1 << 20), 3 * n - 6) << "n " << n << " " << name(path);
+    for (const std::size_t from : {*path_named("avx512_i16x32"), *avx2, kChosen}) {
+      if (from != kChosen && !available(sweep_paths()[from])) continue;
+      EXPECT_EQ(fast(text, from, 1 << 20), 3 * n - 6)
+          << "n " << n << " " << (from == kChosen ? "chosen" : sweep_paths()[from].name);
     }
   }
 }
