@@ -34,36 +34,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (overtakes.size() < 300 && in >> car) overtakes.push_back(car);
 
   for (const bool queued : {false, true}) {
-    fendaro::N = count;
-    fendaro::griglia.assign(cars.begin(), cars.end());
-    fendaro::index_grid();
+    Grid fendaro(0);
+    Grid fendaro2(1);
+    BigVector<std::int32_t> griglia(cars.begin(), cars.end());
+    fendaro.index_grid(griglia, count);
     std::vector<std::int32_t> full1 = cars;
     full1.resize(static_cast<std::size_t>(std::max(count, 0)), 0);
 
-    fendaro2::n = count;
-    fendaro2::griglia.assign(1, 0);
-    fendaro2::griglia.insert(fendaro2::griglia.end(), cars.begin(), cars.end());
-    std::vector<std::int32_t> full2(fendaro2::griglia.begin(), fendaro2::griglia.end());
+    griglia.assign(1, 0);
+    griglia.insert(griglia.end(), cars.begin(), cars.end());
+    std::vector<std::int32_t> full2(griglia.begin(), griglia.end());
     full2.resize(static_cast<std::size_t>(std::max(count, 0)) + 1, 0);
-    fendaro2::index_grid();
+    fendaro2.index_grid(griglia, count);
 
     for (const std::int32_t c : overtakes) {
       if (queued) {
-        fendaro::queue_overtake(c);
-        fendaro2::queue_overtake(c);
+        fendaro.queue_overtake(c);
+        fendaro2.queue_overtake(c);
       } else {
-        fendaro::aggiornagriglia(c);
-        fendaro2::aggiornagriglia(c);
+        fendaro.aggiornagriglia(c);
+        fendaro2.aggiornagriglia(c);
       }
       literal_overtake(full1, 0, c);
       literal_overtake(full2, 1, c);
     }
-    fendaro::apply_queued();
-    fendaro2::apply_queued();
-    SAME(same_grid(fendaro::stored_slots(), full1), true);
-    SAME(same_grid(fendaro2::stored_slots(), full2), true);
-    SAME(fendaro::leader(), full1.empty() ? 0 : full1[0]);
-    SAME(fendaro2::leader(), full2.size() > 1 ? full2[1] : 0);
+    fendaro.apply_queued();
+    fendaro2.apply_queued();
+    SAME(same_grid(fendaro.stored_slots(), full1), true);
+    SAME(same_grid(fendaro2.stored_slots(), full2), true);
+    SAME(fendaro.leader(), full1.empty() ? 0 : full1[0]);
+    SAME(fendaro2.leader(), full2.size() > 1 ? full2[1] : 0);
   }
   return 0;
 }

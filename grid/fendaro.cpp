@@ -19,7 +19,7 @@ constexpr std::string_view kAbout =
     "        nothing to the console. It does not pause.\n";
 
 void write_leader(Input& in, Output& result, Output&) {
-  result.put_int(fendaro::race(in));
+  result.put_int(Grid(0).race(in));
 }
 }  // namespace
 

@@ -21,7 +21,7 @@ constexpr std::string_view kAbout =
     "Then it waits for a key press (on Windows the command processor's PAUSE).\n";
 
 void show_leader(Input& in, Output&, Output& console) {
-  console.put_int(fendaro2::race(in));
+  console.put_int(Grid(1).race(in));
 }
 }  // namespace
 

@@ -21,8 +21,8 @@
 // the copy in each slot, the slot of each copy and, in an open-addressing
 // table, each number's first copy. The front copy of a car is then its
 // first copy (fendaro2: the next one when the first is in slot 0), and an
-// overtake is a few array reads and writes. The driver queues overtakes
-// with queue_overtake(): each waits a few steps while the arrays it will touch
+// overtake is a few array reads and writes. race() queues overtakes with
+// queue_overtake(): each waits a few steps while the arrays it will touch
 // are fetched, then applies in order; apply_queued() applies the rest.
 //
 // Cost: O(1) an overtake; memory about 16 bytes a stored slot and 8 a
@@ -35,33 +35,71 @@
 #include <cstdint>
 #include <vector>
 
+#include "blocks/hash_table.hpp"
+#include "blocks/lookahead.hpp"
 #include "runframe/input.hpp"
 #include "runframe/memory.hpp"
 
-namespace fendaro {
-extern std::int32_t N;                   // car count
-extern std::int32_t M;                   // overtake count
-extern BigVector<std::int32_t> griglia;  // the cars read, slot 0 first
-void index_grid();  // moves the cars of griglia into the index (griglia is then empty)
-void aggiornagriglia(std::int32_t car);    // one overtake at once (tests; the program queues)
-void queue_overtake(std::int32_t car);     // aggiornagriglia, queued
-void apply_queued();                       // applies what is queued
-std::int32_t leader();                     // the car in first place
-std::vector<std::int32_t> stored_slots();  // the stored slots now (tests check the grid)
-// The whole run on `in`: N, M, the grid, then M overtakes (an overtake
-// whose car cannot be read ends them), queued; the car in first place.
-std::int32_t race(Input& in);
-}  // namespace fendaro
+class Grid {
+ public:
+  // The grid of fendaro (first place in slot 0: `first_slot` 0) or of
+  // fendaro2 (slot 1).
+  explicit Grid(std::int64_t first_slot) : first_(first_slot) {}
 
-namespace fendaro2 {
-extern std::int32_t n;                   // car count
-extern std::int32_t m;                   // overtake count
-extern BigVector<std::int32_t> griglia;  // slot 0, then the cars read
-void index_grid();
-void aggiornagriglia(std::int32_t car);
-void queue_overtake(std::int32_t car);
-void apply_queued();
-std::int32_t leader();
-std::vector<std::int32_t> stored_slots();
-std::int32_t race(Input& in);  // as fendaro's, with n and m
-}  // namespace fendaro2
+  // The whole run on `in`: the car count, the overtake count, the grid,
+  // then the overtakes (an overtake whose car cannot be read ends them),
+  // queued; the car in first place.
+  std::int32_t race(Input& in);
+
+  // The starting grid: griglia holds the cars read from slot 0 on
+  // (fendaro2's slot 0 first), `cars` is the car count, so the searched
+  // slots end before first_slot + cars. griglia is moved into the index
+  // (it is then empty).
+  void index_grid(BigVector<std::int32_t>& griglia, std::int32_t cars);
+  void aggiornagriglia(std::int32_t car);  // one overtake at once (the run queues)
+  void queue_overtake(std::int32_t car);   // aggiornagriglia, queued
+  void apply_queued();                     // applies what is queued
+  std::int32_t leader() const { return car_in(static_cast<std::size_t>(first_)); }
+  std::vector<std::int32_t> stored_slots() const;  // the stored slots now
+
+ private:
+  struct Slot {
+    std::int32_t car;
+    std::uint32_t copy;  // this slot's copy of its number
+  };
+  // Number -> first copy (blocks/hash_table.hpp).
+  static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+  struct FirstCopyEntry {
+    std::int32_t car;
+    std::uint32_t value;  // kNone: a free entry
+    std::int32_t key() const { return car; }
+    static FirstCopyEntry of(std::int32_t car, std::uint32_t value) { return {car, value}; }
+  };
+  using FirstCopy = HashTable<FirstCopyEntry, kNone>;
+  // A queued overtake; `first_copy` is the table's value for `car` once
+  // the first step has found it.
+  struct Overtake {
+    std::int32_t car;
+    std::uint32_t first_copy;
+    bool found;
+  };
+  // Overtakes between two steps of the fetches ahead; the fourth step is
+  // the overtake itself.
+  static constexpr std::size_t kStep = 8;
+  using Queue = Lookahead<Overtake, 4 * kStep>;
+
+  std::int32_t car_in(std::size_t slot) const {
+    return slot < slots_.size() ? slots_[slot].car : 0;
+  }
+  void apply(const Overtake& queued);
+  void overtake(std::int32_t car, std::uint32_t first_copy);
+  std::int64_t front(std::int32_t car, std::uint32_t copy) const;
+  void hint(Overtake& queued, int step) const;
+
+  std::int64_t first_;
+  std::int64_t last_ = 0;  // the searched slots end before it
+  BigVector<Slot> slots_;
+  BigVector<std::uint32_t> slot_of_;
+  FirstCopy table_;
+  Queue queue_;
+};

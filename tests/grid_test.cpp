@@ -22,40 +22,19 @@ struct Overtake {
   Slots after;
 };
 
-// One build's globals and functions.
-struct Build {
-  std::int32_t* count;
-  BigVector<std::int32_t>* griglia;
-  void (*index_grid)();
-  void (*aggiornagriglia)(std::int32_t);
-  void (*queue_overtake)(std::int32_t);
-  void (*apply_queued)();
-  Slots (*stored_slots)();
-};
-const Build kFendaro{&fendaro::N,
-                     &fendaro::griglia,
-                     fendaro::index_grid,
-                     fendaro::aggiornagriglia,
-                     fendaro::queue_overtake,
-                     fendaro::apply_queued,
-                     fendaro::stored_slots};
-const Build kFendaro2{&fendaro2::n,
-                      &fendaro2::griglia,
-                      fendaro2::index_grid,
-                      fendaro2::aggiornagriglia,
-                      fendaro2::queue_overtake,
-                      fendaro2::apply_queued,
-                      fendaro2::stored_slots};
+// The slot of first place: fendaro's grid, fendaro2's.
+constexpr std::int64_t kFendaro = 0;
+constexpr std::int64_t kFendaro2 = 1;
 
 template <std::size_t Count>
-void expect_overtakes(const Build& build, const Overtake (&cases)[Count]) {
+void expect_overtakes(std::int64_t first_slot, const Overtake (&cases)[Count]) {
   for (const Overtake& c : cases) {
     SCOPED_TRACE(c.what);
-    *build.count = c.count;
-    build.griglia->assign(c.before.begin(), c.before.end());
-    build.index_grid();
-    build.aggiornagriglia(c.car);
-    EXPECT_EQ(build.stored_slots(), c.after);
+    Grid grid(first_slot);
+    BigVector<std::int32_t> griglia(c.before.begin(), c.before.end());
+    grid.index_grid(griglia, c.count);
+    grid.aggiornagriglia(c.car);
+    EXPECT_EQ(grid.stored_slots(), c.after);
   }
 }
 
@@ -112,36 +91,36 @@ TEST(Aggiornagriglia, BothBuildsAgreeWithFrontToBackSearch) {
     for (auto& c : overtakes) c = static_cast<std::int32_t>(rng() % (numbers + 1));
     const bool queued = round % 2 == 1;
 
-    fendaro::N = count;
-    fendaro::griglia.assign(cars.begin(), cars.end());
-    fendaro::index_grid();
+    Grid fendaro(kFendaro);
+    BigVector<std::int32_t> griglia(cars.begin(), cars.end());
+    fendaro.index_grid(griglia, count);
     Slots full1 = cars;
     full1.resize(static_cast<std::size_t>(count), 0);
 
-    fendaro2::n = count;
-    fendaro2::griglia.assign(1, 0);
-    fendaro2::griglia.insert(fendaro2::griglia.end(), cars.begin(), cars.end());
-    Slots full2(fendaro2::griglia.begin(), fendaro2::griglia.end());
+    Grid fendaro2(kFendaro2);
+    griglia.assign(1, 0);
+    griglia.insert(griglia.end(), cars.begin(), cars.end());
+    Slots full2(griglia.begin(), griglia.end());
     full2.resize(static_cast<std::size_t>(count) + 1, 0);
-    fendaro2::index_grid();
+    fendaro2.index_grid(griglia, count);
 
     for (const std::int32_t car : overtakes) {
       if (queued) {
-        fendaro::queue_overtake(car);
-        fendaro2::aggiornagriglia(car);
+        fendaro.queue_overtake(car);
+        fendaro2.aggiornagriglia(car);
       } else {
-        fendaro::aggiornagriglia(car);
-        fendaro2::queue_overtake(car);
+        fendaro.aggiornagriglia(car);
+        fendaro2.queue_overtake(car);
       }
       literal_overtake(full1, 0, car);
       literal_overtake(full2, 1, car);
     }
-    fendaro::apply_queued();
-    fendaro2::apply_queued();
+    fendaro.apply_queued();
+    fendaro2.apply_queued();
     SCOPED_TRACE(testing::Message() << "cars=" << testing::PrintToString(cars) << " count=" << count
                                     << " overtakes=" << testing::PrintToString(overtakes));
-    expect_same_grid(fendaro::stored_slots(), full1);
-    expect_same_grid(fendaro2::stored_slots(), full2);
+    expect_same_grid(fendaro.stored_slots(), full1);
+    expect_same_grid(fendaro2.stored_slots(), full2);
     if (HasFailure()) return;
   }
 }
@@ -157,29 +136,29 @@ TEST(Aggiornagriglia, TableGrowsPastTheSampledCars) {
   Slots overtakes(20000);
   for (auto& c : overtakes) c = rng() % 4 == 0 ? 7 : 1000 + static_cast<std::int32_t>(rng() % 6000);
 
-  fendaro::N = static_cast<std::int32_t>(cars.size());
-  fendaro::griglia.assign(cars.begin(), cars.end());
-  fendaro::index_grid();
+  Grid fendaro(kFendaro);
+  BigVector<std::int32_t> griglia(cars.begin(), cars.end());
+  fendaro.index_grid(griglia, static_cast<std::int32_t>(cars.size()));
   Slots full = cars;
   for (const std::int32_t car : overtakes) {
-    fendaro::queue_overtake(car);
+    fendaro.queue_overtake(car);
     literal_overtake(full, 0, car);
   }
-  fendaro::apply_queued();
-  EXPECT_EQ(fendaro::stored_slots(), full);
+  fendaro.apply_queued();
+  EXPECT_EQ(fendaro.stored_slots(), full);
 }
 
 TEST(Aggiornagriglia, ManyOvertakesOnALargeGrid) {
   // 200000 cars, the last one overtaking all the way to first place.
   const int count = 200000;
-  fendaro::N = count;
-  fendaro::griglia.resize(count);
-  for (int i = 0; i < count; ++i) fendaro::griglia[static_cast<std::size_t>(i)] = i + 1;
-  fendaro::index_grid();
-  for (int i = 0; i < count; ++i) fendaro::queue_overtake(count);
-  fendaro::apply_queued();
-  EXPECT_EQ(fendaro::leader(), count);
-  EXPECT_EQ(fendaro::stored_slots()[1], 1);
+  Grid fendaro(kFendaro);
+  BigVector<std::int32_t> griglia(count);
+  for (int i = 0; i < count; ++i) griglia[static_cast<std::size_t>(i)] = i + 1;
+  fendaro.index_grid(griglia, count);
+  for (int i = 0; i < count; ++i) fendaro.queue_overtake(count);
+  fendaro.apply_queued();
+  EXPECT_EQ(fendaro.leader(), count);
+  EXPECT_EQ(fendaro.stored_slots()[1], 1);
 }
 
 struct RaceCase {
