@@ -1,8 +1,10 @@
 // Lookahead: items handled a fixed number of steps after they come, so
 // that what handling one touches (a table entry) can be fetched meanwhile.
-// push() hands the item of `Ahead` pushes before to its handler; drain()
-// hands over the rest, in order; before(k) is the item pushed k pushes
-// before the last, for fetches in stages on the way.
+// push() hands the item of `Ahead` pushes before to its handler; next()
+// does the same and gives its slot to fill in place (for items too large
+// to copy: the decoder's batches); drain() hands over the rest, in order;
+// before(k) is the item pushed k pushes before the last, for fetches in
+// stages on the way.
 // Cost: O(1) a push; a ring of `Ahead` items (a power of two).
 // Checked by tests/blocks_test.cpp against a queue, across the ring's size.
 #pragma once
@@ -17,10 +19,15 @@ class Lookahead {
  public:
   template <typename Handle>
   void push(const T& item, Handle handle) {
+    next(handle) = item;
+  }
+  // The slot of the next push, after its last item is handed over.
+  template <typename Handle>
+  T& next(Handle handle) {
     T& slot = ring_[count_ % Ahead];
     if (count_ >= Ahead) handle(slot);
-    slot = item;
     ++count_;
+    return slot;
   }
   template <typename Handle>
   void drain(Handle handle) {

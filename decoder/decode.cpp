@@ -10,6 +10,7 @@
 #include "blocks/distinct_estimate.hpp"
 #include "blocks/growing_array.hpp"
 #include "blocks/hash_table.hpp"
+#include "blocks/lookahead.hpp"
 #include "decoder/long_classes.hpp"
 #include "decoder/word_store.hpp"
 
@@ -188,38 +189,45 @@ class Decoder {
   // for the table entries of its words; it is handed over,
   // `stages.handle(key, item, batch)` each in order, when the next batch
   // is full, kAhead words later, so that the entries have come by then.
+  // The batches are a look-ahead ring of two (blocks/lookahead.hpp), the
+  // one being filled the last pushed.
   template <typename Stages>
   class Batches {
    public:
-    explicit Batches(Stages stages) : stages_(stages) {}
+    explicit Batches(Stages stages) : stages_(stages), filling_(&ring_.next(hand_over())) {}
     template <typename Fill>
     void add(std::uint64_t start, Fill fill) {
-      Batch& b = batches_[filling_];
+      Batch& b = *filling_;
       b.keys[b.size] = start;
       fill(b.items[b.size], b);
-      if (++b.size == kAhead) turn();
+      if (++b.size == kAhead) {
+        send(b);
+        filling_ = &ring_.next(hand_over());
+      }
     }
     // Hands over every item held, in order.
     void drain() {
-      turn();
-      turn();
+      send(*filling_);
+      ring_.drain(hand_over());
+      filling_ = &ring_.next(hand_over());
     }
 
    private:
-    void turn() {
-      Batch& next = batches_[filling_];
-      Key::complete(next.keys.data(), next.size);
-      for (std::size_t i = 0; i < next.size; ++i) stages_.fetch(next.keys[i], next.items[i]);
-      filling_ ^= 1;
-      Batch& due = batches_[filling_];
-      for (std::size_t i = 0; i < due.size; ++i) stages_.handle(due.keys[i], due.items[i], due);
-      due.size = 0;
-      due.used = 0;
+    void send(Batch& full) {
+      Key::complete(full.keys.data(), full.size);
+      for (std::size_t i = 0; i < full.size; ++i) stages_.fetch(full.keys[i], full.items[i]);
+    }
+    auto hand_over() {
+      return [this](Batch& due) {
+        for (std::size_t i = 0; i < due.size; ++i) stages_.handle(due.keys[i], due.items[i], due);
+        due.size = 0;
+        due.used = 0;
+      };
     }
 
     Stages stages_;
-    std::array<Batch, 2> batches_{};
-    std::size_t filling_ = 0;
+    Lookahead<Batch, 2> ring_;
+    Batch* filling_;
   };
 
   // A word whose bytes wait outside its item: the first pass's kept
