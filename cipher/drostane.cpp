@@ -33,6 +33,7 @@ void encipher(Input& in, Output& result, Output&) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return run({.about = kAbout, .body = encipher, .kernel = &kCipher, .input_buffer = Input::kCopyBuffer},
-             argc, argv);
+  return run(
+      {.about = kAbout, .body = encipher, .kernel = &kCipher, .input_buffer = Input::kCopyBuffer},
+      argc, argv);
 }

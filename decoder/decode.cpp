@@ -57,8 +57,8 @@ class Decoder {
 
   // The first pass: counts the word's class (and keeps the word). `word`
   // is readable Input::kSlack bytes past its end. Inline in the reading
-  // loop, as is pick(): a call a word was a tenth of the instructions.
-  [[gnu::always_inline]] void count(std::string_view word) {
+  // loop, as is pick_letter(): a call a word was a tenth of the instructions.
+  [[gnu::always_inline]] void count_class(std::string_view word) {
     const std::size_t index = counted_++;
     const char* data = keep_words_ ? words_.add(word) : word.data();
     if (index % 64 == 0) ends_passed_.push_back(0);
@@ -69,16 +69,16 @@ class Decoder {
       count_long(data, index, word.size());
     }
   }
-  std::size_t counted() const { return counted_; }
+  std::size_t words_counted() const { return counted_; }
 
   // Whether the first pass stopped counting packed classes (the table
-  // would have grown past its bound): then recount() each word again, in
+  // would have grown past its bound): then recount_class() each word again, in
   // order, into a table made for the classes the first pass saw.
   bool needs_recount() {
     drain_counting();
     return !counting_packed_;
   }
-  void recount(const char* word, std::size_t length) {
+  void recount_class(const char* word, std::size_t length) {
     if (!recounting_) {
       recounting_ = true;
       const std::size_t expected = distinct_.estimate();
@@ -112,9 +112,9 @@ class Decoder {
   }
 
   // The last pass, a word at a time: the words of the first pass in their
-  // order (no more than counted() of them are taken); `word` as count()
-  // had it.
-  [[gnu::always_inline]] void pick(const char* word, std::size_t length) {
+  // order (no more than words_counted() of them are taken); `word` as
+  // count_class() had it.
+  [[gnu::always_inline]] void pick_letter(const char* word, std::size_t length) {
     const std::size_t index = picked_++;
     if (index >= counted_) return;
     const bool passed = (ends_passed_[index / 64] >> (index % 64) & 1) != 0;
@@ -385,13 +385,13 @@ std::string decode_words_as(const std::vector<std::string>& sequenza, std::int64
   for (const std::string& word : sequenza) {
     padded = word;
     padded.resize(word.size() + Input::kSlack);
-    decoder.count({padded.data(), word.size()});
+    decoder.count_class({padded.data(), word.size()});
   }
   if (decoder.needs_recount()) {
-    decoder.each_kept([&](const char* w, std::size_t n) { decoder.recount(w, n); });
+    decoder.each_kept([&](const char* w, std::size_t n) { decoder.recount_class(w, n); });
   }
   decoder.finish_counts(missing);
-  decoder.each_kept([&](const char* w, std::size_t n) { decoder.pick(w, n); });
+  decoder.each_kept([&](const char* w, std::size_t n) { decoder.pick_letter(w, n); });
   const BigVector<char> message = decoder.message();
   return std::string(message.begin(), message.end());
 }
@@ -419,10 +419,10 @@ BigVector<char> decode_input_as(Input& in, std::optional<std::size_t> first_entr
   std::int32_t N = 0;
   in.read(N);
   std::string_view word;
-  while (decoder.counted() < static_cast<std::size_t>(std::max(N, 0)) && in.read_word(word)) {
-    decoder.count(word);
+  while (decoder.words_counted() < static_cast<std::size_t>(std::max(N, 0)) && in.read_word(word)) {
+    decoder.count_class(word);
   }
-  const auto counted = static_cast<std::int64_t>(decoder.counted());
+  const auto counted = static_cast<std::int64_t>(decoder.words_counted());
   // Each later pass: the file read again, or the words kept.
   const auto again = [&](auto take) {
     if (read_again) {
@@ -432,10 +432,10 @@ BigVector<char> decode_input_as(Input& in, std::optional<std::size_t> first_entr
     }
   };
   if (decoder.needs_recount()) {
-    again([&](const char* w, std::size_t n) { decoder.recount(w, n); });
+    again([&](const char* w, std::size_t n) { decoder.recount_class(w, n); });
   }
   decoder.finish_counts(N > 0 ? std::int64_t{N} - counted : 0);
-  again([&](const char* w, std::size_t n) { decoder.pick(w, n); });
+  again([&](const char* w, std::size_t n) { decoder.pick_letter(w, n); });
   return decoder.message();
 }
 

@@ -19,7 +19,6 @@
 #include <immintrin.h>
 #endif
 
-
 namespace {
 
 // The eight lanes of x in ascending order, by 19 exchanges.

@@ -2,8 +2,8 @@
 // (from an offset the first byte sets), and drostane's whole-buffer loop
 // against the line loop over a standard stream, through a small buffer,
 // with either rule for line ends (the first byte's top bit: "\r\n").
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "cipher/cipher.hpp"

@@ -34,8 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& w : words) {
     const std::string held = w + std::string(8, '\x5a');
     std::uint64_t portable_key = 2;
-    const bool packed =
-        packed_sorted(held.data(), w.size(), portable_key, sort_paths().back().fn);
+    const bool packed = packed_sorted(held.data(), w.size(), portable_key, sort_paths().back().fn);
     for (const VectorPath<SortBatch>& path : sort_paths()) {
       if (!path_here(available(path), path.name)) continue;
       std::uint64_t key = 1;

@@ -26,40 +26,39 @@ std::size_t expected_numbers(const BigVector<std::int32_t>& cars) {
 
 void Grid::index_grid(BigVector<std::int32_t>& cars, std::int32_t count) {
   last_ = first_ + std::int64_t{count};
-    const std::size_t stored = cars.size();
-    table_.reserve(expected_numbers(cars));
-    slots_.assign(stored, Slot{0, 0});
-    for (std::size_t s = 0; s < stored; ++s) slots_[s].car = cars[s];
-    BigVector<std::int32_t>().swap(cars);
-    // Number the distinct cars, car 0 among them whatever the grid holds
-    // (number 0), each slot's number in its copy for now. slot_of_ holds,
-    // until the copies are numbered, each number's count of copies, then
-    // its first copy.
-    slot_of_.assign(stored + 1, 0);
-    const std::uint32_t zero = table_.find_or_add(0, 0);
-    std::uint32_t numbers = 1;
-    constexpr std::size_t kAhead = 16;
-    for (std::size_t s = 0; s < stored; ++s) {
-      if (s + kAhead < stored) table_.prefetch(slots_[s + kAhead].car);
-      const std::uint32_t id = table_.find_or_add(slots_[s].car, numbers);
-      if (id == numbers) ++numbers;
-      ++slot_of_[id];
-      slots_[s].copy = id;
-    }
-    // Each number's copies are consecutive, car 0's last.
-    std::uint32_t next = 0;
-    for (std::uint32_t id = 0; id < numbers; ++id) {
-      if (id != zero) next += std::exchange(slot_of_[id], next);
-    }
-    slot_of_[zero] = next;
-    table_.each([&](std::int32_t, std::uint32_t& id) { id = slot_of_[id]; });
-    for (Slot& slot : slots_) slot.copy = slot_of_[slot.copy]++;
-    // The counts are done with: now the slot of each copy.
-    for (std::size_t s = 0; s < stored; ++s)
-      slot_of_[slots_[s].copy] = static_cast<std::uint32_t>(s);
-    slot_of_.resize(stored);
-    queue_ = Queue{};
+  const std::size_t stored = cars.size();
+  table_.reserve(expected_numbers(cars));
+  slots_.assign(stored, Slot{0, 0});
+  for (std::size_t s = 0; s < stored; ++s) slots_[s].car = cars[s];
+  BigVector<std::int32_t>().swap(cars);
+  // Number the distinct cars, car 0 among them whatever the grid holds
+  // (number 0), each slot's number in its copy for now. slot_of_ holds,
+  // until the copies are numbered, each number's count of copies, then
+  // its first copy.
+  slot_of_.assign(stored + 1, 0);
+  const std::uint32_t zero = table_.find_or_add(0, 0);
+  std::uint32_t numbers = 1;
+  constexpr std::size_t kAhead = 16;
+  for (std::size_t s = 0; s < stored; ++s) {
+    if (s + kAhead < stored) table_.prefetch(slots_[s + kAhead].car);
+    const std::uint32_t id = table_.find_or_add(slots_[s].car, numbers);
+    if (id == numbers) ++numbers;
+    ++slot_of_[id];
+    slots_[s].copy = id;
   }
+  // Each number's copies are consecutive, car 0's last.
+  std::uint32_t next = 0;
+  for (std::uint32_t id = 0; id < numbers; ++id) {
+    if (id != zero) next += std::exchange(slot_of_[id], next);
+  }
+  slot_of_[zero] = next;
+  table_.each([&](std::int32_t, std::uint32_t& id) { id = slot_of_[id]; });
+  for (Slot& slot : slots_) slot.copy = slot_of_[slot.copy]++;
+  // The counts are done with: now the slot of each copy.
+  for (std::size_t s = 0; s < stored; ++s) slot_of_[slots_[s].copy] = static_cast<std::uint32_t>(s);
+  slot_of_.resize(stored);
+  queue_ = Queue{};
+}
 
 // Asks for what step `step` of a queued overtake reads; the first step
 // notes the car's first copy in it, the slots read on the way are only

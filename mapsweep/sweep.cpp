@@ -19,8 +19,8 @@ namespace {
 // cell [1][1] counted 1 whatever it holds, then the offers from the left.
 // With `first` false, any later row's, one cell at a time (the portable
 // row pass).
-void sweep_cells(bool first, const std::int32_t* up, std::int32_t* here,
-                 const unsigned char* cells, std::size_t width) {
+void sweep_cells(bool first, const std::int32_t* up, std::int32_t* here, const unsigned char* cells,
+                 std::size_t width) {
   for (std::size_t j = 1; j <= width; ++j) {
     here[j] = cells[j - 1] == '*' ? from_above(up, j) : kBlocked;
   }

@@ -37,8 +37,7 @@ constexpr auto kRunOffsets4 = run_offsets<4, 2>();
 // the NEON pass below. (The compiler ends every AVX function with
 // vzeroupper, so these legacy-encoded instructions cost no transition
 // after the wider paths.)
-__attribute__((target("sse4.1"))) void sweep_cells_sse41(const std::int32_t* up,
-                                                         std::int32_t* here,
+__attribute__((target("sse4.1"))) void sweep_cells_sse41(const std::int32_t* up, std::int32_t* here,
                                                          const unsigned char* cells,
                                                          std::size_t from, std::size_t to) {
   const __m128i unreached = _mm_set1_epi32(kUnreached);

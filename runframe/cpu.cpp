@@ -7,8 +7,7 @@ namespace cpu {
 
 namespace {
 #if defined(__x86_64__)
-constexpr std::array<std::string_view, 5> kNames = {"portable", "sse2", "sse4.1", "avx2",
-                                                    "avx512"};
+constexpr std::array<std::string_view, 5> kNames = {"portable", "sse2", "sse4.1", "avx2", "avx512"};
 #elif defined(__aarch64__)
 constexpr std::array<std::string_view, 2> kNames = {"portable", "neon"};
 #else
@@ -29,8 +28,7 @@ const Asked& asked() {
 #if defined(__x86_64__)
     a.host = Level::sse2;
     if (__builtin_cpu_supports("sse4.1")) a.host = Level::sse41;
-    if (a.host == Level::sse41 && __builtin_cpu_supports("avx") &&
-        __builtin_cpu_supports("avx2")) {
+    if (a.host == Level::sse41 && __builtin_cpu_supports("avx") && __builtin_cpu_supports("avx2")) {
       a.host = Level::avx2;
     }
     if (a.host == Level::avx2 && __builtin_cpu_supports("avx512f") &&

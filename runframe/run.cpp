@@ -2,9 +2,9 @@
 
 #include <array>
 #include <cerrno>
-#include <optional>
 #include <exception>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 #include "runframe/cpu.hpp"

@@ -4,7 +4,6 @@
 #include <immintrin.h>
 #endif
 
-
 namespace {
 
 const char* scan_portable(const char* p, const char* end) {

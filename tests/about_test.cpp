@@ -159,8 +159,7 @@ TEST_P(About, VersionNamesTheLevelAndThePathsUnderEachCap) {
     const std::vector<std::string> lines = lines_of(run.console);
     ASSERT_EQ(lines.size(), has_kernel ? 4u : 3u) << run.console;
     EXPECT_EQ(lines[0], name + " (puzzlesuite) " SUITE_VERSION);
-    const std::string taken(
-        cpu::name_of(std::min(*cpu::level_named(level), cpu::host_level())));
+    const std::string taken(cpu::name_of(std::min(*cpu::level_named(level), cpu::host_level())));
     EXPECT_EQ(lines[1], "vector level: " + taken + " (this processor: " + host + ")");
     EXPECT_EQ(lines[2].rfind("token end: ", 0), 0u) << lines[2];
     for (std::size_t k = 2; k < lines.size(); ++k) {
@@ -175,7 +174,7 @@ TEST_P(About, VersionNamesTheLevelAndThePathsUnderEachCap) {
         at = comma + 2;
         // The instruction set a path's name starts with needs its level.
         const std::string set = path.substr(0, path.find('_'));
-        const auto needed = cpu::level_named(set == "sse41"        ? "sse4.1"
+        const auto needed = cpu::level_named(set == "sse41"                ? "sse4.1"
                                              : set.rfind("avx512", 0) == 0 ? "avx512"
                                                                            : set);
         ASSERT_TRUE(needed.has_value()) << lines[k];

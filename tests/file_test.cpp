@@ -477,8 +477,7 @@ TEST(Run, MemoryThatRunsOutLeavesNoPartOfTheResult) {
     const bool entered = chdir(dir->path().c_str()) == 0;
     std::ofstream("input.txt") << "1 a";
     host::posix_calls().write = recording_write;
-    const Program program{"about",
-                          [](Input&, Output& result, Output& console) {
+    const Program program{"about", [](Input&, Output& result, Output& console) {
                             result.put(std::string(Output::kBlock + 10, 'r'));
                             console.put("partial");
                             throw std::bad_alloc();
@@ -511,8 +510,7 @@ TEST(Run, ReadsTheInputInTheProgramsBuffer) {
         fakes.largest_read = std::max(fakes.largest_read, size);
         return ::read(fd, data, size);
       };
-      Program program{"about",
-                      [](Input& in, Output&, Output&) {
+      Program program{"about", [](Input& in, Output&, Output&) {
                         std::int32_t n = 0;
                         std::string_view word;
                         in.read(n);

@@ -59,13 +59,13 @@ namespace velmora {
 inline std::vector<std::string> stringa1(80);
 inline std::vector<std::string> stringa2(80);
 
-inline void ordina(std::string* tabella, std::int32_t conta) {
+inline void ordina(std::string* words, std::int32_t count) {
   bool ordinato = false;
   while (!ordinato) {
     ordinato = true;
-    for (std::int32_t k = 0; k < conta - 1; ++k) {
-      if (tabella[k + 1] < tabella[k]) {
-        tabella[k].swap(tabella[k + 1]);
+    for (std::int32_t k = 0; k < count - 1; ++k) {
+      if (words[k + 1] < words[k]) {
+        words[k].swap(words[k + 1]);
         ordinato = false;
       }
     }
@@ -83,10 +83,10 @@ namespace velmora3 {
 inline std::vector<std::string> stringa1(80);
 inline std::vector<std::string> stringa2(80);
 
-inline void ordina(std::string* tabella, std::int32_t conta) {
-  for (std::int32_t i = 0; i <= conta - 2; ++i) {
-    for (std::int32_t j = i + 1; j <= conta - 1; ++j) {
-      if (tabella[j] < tabella[i]) tabella[i].swap(tabella[j]);
+inline void ordina(std::string* words, std::int32_t count) {
+  for (std::int32_t i = 0; i <= count - 2; ++i) {
+    for (std::int32_t j = i + 1; j <= count - 1; ++j) {
+      if (words[j] < words[i]) words[i].swap(words[j]);
     }
   }
 }
@@ -101,18 +101,18 @@ namespace velmora2 {
 
 inline bool seanagramma3(std::string word1, std::string word2) {
   const std::string cifre = "0123456789";
-  std::int32_t conta1 = 0;
-  std::int32_t conta2 = 0;
+  std::int32_t count1 = 0;
+  std::int32_t count2 = 0;
   for (std::size_t d = 0; d <= 9; ++d) {
     for (std::size_t k = 0; k < word1.size(); ++k) {
-      if (word1.substr(k, 1) == cifre.substr(d, 1)) ++conta1;
+      if (word1.substr(k, 1) == cifre.substr(d, 1)) ++count1;
     }
     for (std::size_t k = 0; k < word2.size(); ++k) {
-      if (word2.substr(k, 1) == cifre.substr(d, 1)) ++conta2;
+      if (word2.substr(k, 1) == cifre.substr(d, 1)) ++count2;
     }
-    if (conta1 != conta2) return false;
-    conta1 = 0;
-    conta2 = 0;
+    if (count1 != count2) return false;
+    count1 = 0;
+    count2 = 0;
   }
   return true;
 }
