@@ -48,7 +48,9 @@ const Asked& asked() {
         a.unknown = cap;
       }
     }
+#if defined(__x86_64__)
     a.vbmi = a.vbmi && a.used == Level::avx512;
+#endif
     return a;
   }();
   return once;
