@@ -39,40 +39,23 @@ peak_kib() {
 }
 
 # The processor the figures are taken on: vendor, family, model and name,
-# and the vector extensions the programs choose on it.
+# then the vector level and paths the programs in $bin say they take on
+# it (their --version, under this shell's PUZZLESUITE_CPU), one line each
+# kernel.
 processor() {
-  local vendor family model name flags used
+  local vendor family model name program line
   vendor=$(awk -F': ' '/^vendor_id/ { print $2; exit }' /proc/cpuinfo)
   family=$(awk -F': ' '/^cpu family/ { print $2; exit }' /proc/cpuinfo)
   model=$(awk -F': ' '/^model\t/ { print $2; exit }' /proc/cpuinfo)
   name=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
-  flags=$(awk -F': ' '/^(flags|Features)/ { print $2; exit }' /proc/cpuinfo)
-  case $(uname -m) in
-    x86_64)
-      local avx512=no avx2=no
-      [[ " $flags " == *" avx512f "* && " $flags " == *" avx512bw "* && " $flags " == *" avx512vl "* ]] &&
-        avx512=yes
-      [[ " $flags " == *" avx2 "* ]] && avx2=yes
-      if [[ $avx512 == yes ]]; then
-        used="AVX-512 BW (reader), AVX-512 32-lane 16-bit chunks, 16-lane for maps over 10922 columns (sweep)"
-      elif [[ $avx2 == yes ]]; then
-        used="AVX2 (reader), AVX2 16-lane 16-bit chunks, 8-lane for maps over 10922 columns (sweep)"
-      else
-        used="SSE2 (reader), SSE4.1 or portable (sweep)"
-      fi
-      if [[ $avx512 == yes && " $flags " == *" avx512vbmi "* ]]; then
-        used="$used, AVX-512 VBMI (cipher)"
-      elif [[ $avx2 == yes ]]; then
-        used="$used, AVX2 (cipher)"
-      fi
-      if [[ $avx2 == yes ]]; then
-        used="$used, AVX2 (decoders' sorted keys)"
-      else
-        used="$used, SSE2 (decoders' sorted keys)"
-      fi
-      ;;
-    aarch64) used="NEON (cipher, sweep)" ;;
-    *) used="none (portable passes)" ;;
-  esac
-  echo "processor: ${vendor:-unknown vendor} family ${family:-?} model ${model:-?} (${name:-$(uname -m)}); vector paths: $used"
+  echo "processor: ${vendor:-unknown vendor} family ${family:-?} model ${model:-?} (${name:-$(uname -m)})"
+  declare -A seen=()
+  for program in velmora drostane kelvaris; do
+    [[ -x "$bin/$program" ]] || continue
+    while IFS= read -r line; do
+      [[ $line == *" (puzzlesuite) "* || -n ${seen[$line]:-} ]] && continue
+      seen[$line]=1
+      echo "  $line"
+    done < <("$bin/$program" --version)
+  done
 }

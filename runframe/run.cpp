@@ -72,7 +72,7 @@ bool answered(int argc, char** argv, const Program& program, const SuiteProgram&
       "\nIt takes no arguments: it is started in the folder that holds its input\n"
       "file. Arguments other than these are ignored:\n"
       "  -h, --help     show this text and exit\n"
-      "      --version  show the version and exit\n\n"
+      "      --version  show the version and the vector paths, and exit\n\n"
 #ifdef _WIN32
       "More: README.txt, beside the programs.\n");
 #else

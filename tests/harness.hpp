@@ -13,10 +13,12 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "runframe/paths.hpp"
 #include "tests/process.hpp"
 
 struct RunResult {
@@ -57,6 +59,12 @@ struct RunOptions {
 template <class Info>
 std::string path_name(const Info& info) {
   return std::string(info.param.name);
+}
+
+// A path in test names and messages: its name (GoogleTest finds this).
+template <class Fn>
+void PrintTo(const VectorPath<Fn>& path, std::ostream* out) {
+  *out << path.name;
 }
 
 // The programs of the suite, as the build lists them.
