@@ -129,17 +129,6 @@ TEST_P(About, TheFirstQuestionAnywhereAnswers) {
   }
 }
 
-// The lines of `text` (host line ends taken off).
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 // Under each level of this architecture, --version names the level taken
 // (the one asked, or this processor's when that is lower) and a path for
 // the reader's token end and for the program's own kernel, if it has

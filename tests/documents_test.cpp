@@ -71,16 +71,6 @@ std::string source_file(const std::string& path) {
   return file_bytes(std::filesystem::path(SUITE_SOURCE_DIR) / path);
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 // The README's table row of each program, the Windows README.txt's
 // heading and the manual page name the file it reads and say whether it
 // pauses; so does its help text.

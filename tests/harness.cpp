@@ -234,6 +234,16 @@ std::string failure_line(const std::string& name, const std::string& file,
   return host_text(name + ": " + file + ": " + reason + "\n");
 }
 
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 std::string host_text(const std::string& text) {
   if (!host::kCrlfLines) return text;
   std::string out;

@@ -135,6 +135,9 @@ std::string input_name(const std::string& name);
 std::string failure_line(const std::string& name, const std::string& file,
                          const std::string& reason);
 
+// The lines of `text`, each without its line end ("\n" or "\r\n").
+std::vector<std::string> lines_of(const std::string& text);
+
 // Text as the host's text streams write it: "\n" as "\r\n" on Windows.
 std::string host_text(const std::string& text);
 
