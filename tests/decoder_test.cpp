@@ -753,6 +753,11 @@ TEST(DecoderPrograms, PeakMemoryStaysWithinItsBound) {
        [](std::mt19937& rng) { return random_word(rng, 8, "abcdefghijklmnopqrstuvwxyz"); }},
       {"few long classes, as a word list's", 1.0, "velmora velmora2 velmora3", 500000,
        [&](std::mt19937& rng) { return vocabulary[rng() % (1 + rng() % vocabulary.size())]; }},
+      // A list of distinct long words, repeated: few classes, however many
+      // its first few thousand words suggest (a table sized from them
+      // would hold 0.7 bytes a byte here).
+      {"distinct long words, then only repeats", 0.5, "velmora velmora3", 1000000,
+       [&, n = std::size_t{0}](std::mt19937&) mutable { return vocabulary[n++ % 4096]; }},
       {"distinct long words", 4.0, "velmora velmora2 velmora3", 400000,
        [](std::mt19937& rng) {
          return random_word(rng, 9 + rng() % 24, "abcdefghijklmnopqrstuvwxyz");
