@@ -179,7 +179,7 @@ class ChunkedRows {
 // first row that could not be read (or N + 1). False, and nothing read,
 // otherwise.
 template <class Chunks>
-bool sweep_chunked(Input& in, std::int64_t& i, std::int64_t N, Row& prev) {
+bool sweep_chunked(Input& in, std::int64_t& i, std::int64_t N, Row& prev, Row&) {
   const auto n = static_cast<std::size_t>(N);
   if (prev.width != n || n > Chunks::kMaxColumns) return false;
   ChunkedRows<Chunks> rows(n);

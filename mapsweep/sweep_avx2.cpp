@@ -135,12 +135,8 @@ void Avx2I16x16::pass(Held* row, const unsigned char* cells, std::size_t steps) 
 
 }  // namespace
 
-bool sweep_avx2_i16x16(Input& in, std::int64_t& i, std::int64_t N, Row& prev, Row&) {
-  return sweep_chunked<Avx2I16x16>(in, i, N, prev);
-}
-bool sweep_avx2_i32x8(Input& in, std::int64_t& i, std::int64_t N, Row& prev, Row&) {
-  return sweep_chunked<Avx2I32x8>(in, i, N, prev);
-}
+extern const SweepRows sweep_avx2_i16x16 = sweep_chunked<Avx2I16x16>;
+extern const SweepRows sweep_avx2_i32x8 = sweep_chunked<Avx2I32x8>;
 
 }  // namespace sweep_rows
 #endif

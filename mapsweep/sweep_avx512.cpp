@@ -217,12 +217,8 @@ void Avx512I32x16::pass(Held* row, const unsigned char* cells, std::size_t steps
 
 }  // namespace
 
-bool sweep_avx512_i16x32(Input& in, std::int64_t& i, std::int64_t N, Row& prev, Row&) {
-  return sweep_chunked<Avx512I16x32>(in, i, N, prev);
-}
-bool sweep_avx512_i32x16(Input& in, std::int64_t& i, std::int64_t N, Row& prev, Row&) {
-  return sweep_chunked<Avx512I32x16>(in, i, N, prev);
-}
+extern const SweepRows sweep_avx512_i16x32 = sweep_chunked<Avx512I16x32>;
+extern const SweepRows sweep_avx512_i32x16 = sweep_chunked<Avx512I32x16>;
 
 }  // namespace sweep_rows
 #endif
