@@ -14,8 +14,6 @@
 
 namespace {
 
-// Answers the first "--help", "-h" or "--version" among the arguments;
-// false when there is none.
 // The vector level and what each kernel takes under it, for --version.
 void show_paths(Output& console, const Program& program) {
   console.put("vector level: ");
@@ -49,6 +47,8 @@ void refuse_level(std::string_view named) {
   report_failure("PUZZLESUITE_CPU", "unknown level \"", named, {end.data(), used});
 }
 
+// Answers the first "--help", "-h" or "--version" among the arguments;
+// false when there is none.
 bool answered(int argc, char** argv, const Program& program, const SuiteProgram& listed) {
   std::string_view question;
   for (int i = 1; i < argc && argv[i] != nullptr && question.empty(); ++i) {
