@@ -169,9 +169,12 @@ TEST_P(About, VersionNamesTheLevelAndThePathsUnderEachCap) {
         ASSERT_TRUE(needed.has_value()) << lines[k];
         EXPECT_LE(*needed, *cpu::level_named(taken)) << lines[k];
       }
+#if defined(__x86_64__)
+      // Every x86-64 level has a vector token end (SSE2 and up).
       if (k == 2) {
         EXPECT_EQ(paths == "portable", taken == "portable") << lines[k];
       }
+#endif
     }
   }
 }
