@@ -297,7 +297,9 @@ TEST_P(Stress, HostileInputs) {
   }
   std::mt19937 rng(static_cast<unsigned>(std::hash<std::string>{}(p.name) % 100000));
   RunOptions options;
-  options.timeout_seconds = 10;
+  // Under an emulator or a sanitizer, on a loaded machine, a large input
+  // takes several times as long.
+  options.timeout_seconds = programs_instrumented() ? 60 : 10;
   bool untested_read_only = false;
   for (int round = 0; round < kRounds; ++round) {
     std::string what;
