@@ -107,7 +107,7 @@ class HashTable {
   // Asks for the entry where the search for `key` starts and the one
   // after it (the search most often ends within those two), both lines
   // where they cross one.
-  void prefetch(Key key) const {
+  [[gnu::always_inline]] void prefetch(Key key) const {
     // As an address, not a pointer: the entry after the last is none.
     const auto at = reinterpret_cast<std::uintptr_t>(entries_ + home(key));
     __builtin_prefetch(reinterpret_cast<const void*>(at));

@@ -200,10 +200,7 @@ class Decoder {
       Batch& b = *filling_;
       b.keys[b.size] = start;
       fill(b.items[b.size], b);
-      if (++b.size == kAhead) {
-        send(b);
-        filling_ = &ring_.next(hand_over());
-      }
+      if (++b.size == kAhead) turn();
     }
     // Hands over every item held, in order.
     void drain() {
@@ -213,7 +210,16 @@ class Decoder {
     }
 
    private:
-    void send(Batch& full) {
+    // Out of line, as a batch's work is: add() stays small enough to be
+    // inlined into the reading loops.
+    [[gnu::noinline]] void turn() {
+      send(*filling_);
+      filling_ = &ring_.next(hand_over());
+    }
+    // Inlined: a function that only prefetches has no effects the
+    // compiler keeps, and it drops the call (as it did here for the digit
+    // key, whose keys need no completing).
+    [[gnu::always_inline]] void send(Batch& full) {
       Key::complete(full.keys.data(), full.size);
       for (std::size_t i = 0; i < full.size; ++i) stages_.fetch(full.keys[i], full.items[i]);
     }
@@ -296,7 +302,7 @@ class Decoder {
 
   struct CountingStages {
     Decoder* d;
-    void fetch(std::uint64_t key, const Waiting& w) const {
+    [[gnu::always_inline]] void fetch(std::uint64_t key, const Waiting& w) const {
       if (w.kind == Kind::long_class) {
         d->long_.prefetch(w.hash);
       } else if (d->counting_packed_ || d->recounting_) {
@@ -313,7 +319,7 @@ class Decoder {
   };
   struct PickingStages {
     Decoder* d;
-    void fetch(std::uint64_t key, const Waiting& w) const {
+    [[gnu::always_inline]] void fetch(std::uint64_t key, const Waiting& w) const {
       if (w.kind != Kind::picked) d->packed_.prefetch(key);
     }
     void handle(std::uint64_t key, const Waiting& w, const Batch& b) const {

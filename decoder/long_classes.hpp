@@ -57,7 +57,7 @@ class LongClasses {
     return number;
   }
   // Asks for the entry where the search for `hash` starts.
-  void prefetch(std::uint64_t hash) const { lookup_->prefetch(key(hash)); }
+  [[gnu::always_inline]] void prefetch(std::uint64_t hash) const { lookup_->prefetch(key(hash)); }
 
   // Words of class `number` counted so far.
   std::uint32_t count(std::uint32_t number) const { return classes_[number].count; }
