@@ -29,6 +29,30 @@ struct PackedCount {
 };
 using KeyCounts = HashTable<PackedCount, std::uint32_t{0}>;
 
+// A wide key (its two halves, as four 32-bit parts) and the count of its
+// class, or while the class has one word that word's place (20 bytes an
+// entry); found by keys_detail::wide_hash(), the halves telling the
+// classes that share it.
+struct WideCount {
+  std::uint32_t parts[4];
+  // 0: a free entry; kAlone and a place: a class of one word, the word
+  // at that place in the list (places are below 2^31); else the count.
+  std::uint32_t value;
+  static constexpr std::uint32_t kAlone = std::uint32_t{1} << 31;
+  std::uint32_t count() const { return (value & kAlone) != 0 ? 1 : value; }
+  std::uint64_t low() const { return half(0); }
+  std::uint64_t high() const { return half(2); }
+  std::uint64_t half(std::size_t at) const {
+    return std::uint64_t{parts[at + 1]} << 32 | parts[at];
+  }
+  std::uint64_t key() const { return keys_detail::wide_hash(low(), high()); }
+  bool holds(const std::uint64_t* halves) const {
+    return low() == halves[0] && high() == halves[1];
+  }
+  static WideCount of(std::uint64_t, std::uint32_t value) { return {{}, value}; }
+};
+using WideCounts = HashTable<WideCount, std::uint32_t{0}>;
+
 constexpr std::size_t kAhead = 16;  // words between a probe's fetch and its use
 // A word of at most this many bytes whose bytes a batch needs waits there
 // with the others (a copy of it, where the list is read again); a longer
@@ -63,8 +87,14 @@ class Decoder {
     const char* data = keep_words_ ? words_.add(word) : word.data();
     if (index % 64 == 0) ends_passed_.push_back(0);
     std::uint64_t k = 0;
+    std::uint64_t high = 0;
     if (Key::start(data, word.size(), k)) {
       add_counting(k, index, word.size());
+    } else if (Key::wide_start(data, word.size(), k, high)) {
+      counting_.add(0, [&](Waiting& w, Batch& b) {
+        w.index = index;
+        queue_halves(w, b, k, high, word.size());
+      });
     } else {
       count_long(data, index, word.size());
     }
@@ -104,6 +134,16 @@ class Decoder {
     if (missing > 0 && packed_.find(0) != 0) {
       packed_.find_or_add(0, 0) += static_cast<std::uint32_t>(missing);
     }
+    // A wide class of one word: that word picks its first byte, with no
+    // search.
+    if constexpr (Key::kWide) {
+      alone_.assign(ends_passed_.size(), 0);
+      wide_.each_entry([this](const WideCount& e) {
+        if ((e.value & WideCount::kAlone) == 0) return;
+        const std::uint32_t place = e.value & ~WideCount::kAlone;
+        alone_[place / 64] |= std::uint64_t{1} << (place % 64);
+      });
+    }
     // A word that is not marked appends at most one byte.
     std::size_t marked = 0;
     for (const std::uint64_t bits : ends_passed_)
@@ -124,7 +164,10 @@ class Decoder {
     }
     if (passed) return;
     std::uint64_t k = 0;
-    Key::start(word, length, k);
+    if (!Key::start(word, length, k)) {
+      pick_wide(word, length, index);
+      return;
+    }
     if (length <= Key::kInlineBytes) {
       picking_.add(k, [&](Waiting& w, Batch&) {
         copy_in_steps(w.bytes, word, length);
@@ -155,8 +198,10 @@ class Decoder {
   enum class Kind : std::uint8_t {
     packed,          // a packed class; picking: its bytes inline
     packed_outside,  // picking a packed class whose bytes are outside the item
+    wide,            // a wide class: its halves in the batch; picking: its bytes inline
     long_class,      // counting a long class: its hash, its bytes outside the item
-    picked,          // picking a long class: the byte it gives (when length is 1)
+    picked,          // picking a long class, or a wide class of one word: the byte
+                     // it gives (when length is 1)
   };
   // A word in a batch: its place and length, and where its bytes are
   // when they are needed: inline up to Key::kInlineBytes, else the first
@@ -165,6 +210,7 @@ class Decoder {
     std::size_t index;  // its place in the list (counting)
     std::uint32_t length;
     Kind kind;
+    std::uint8_t pair;   // a wide class's: its halves in the batch's
     std::uint64_t hash;  // a long class's
     const char* kept;    // a word the first pass keeps, else nullptr
     std::size_t at;      // else where in the batch's bytes its copy is
@@ -172,10 +218,12 @@ class Decoder {
   };
   static_assert(Key::kInlineBytes % Input::kSlack == 0);
   struct Batch {
-    std::array<std::uint64_t, kAhead> keys{};
+    std::array<std::uint64_t, kAhead> keys{};  // a wide class's: its hash once completed
     std::array<Waiting, kAhead> items{};
+    std::array<std::uint64_t, 2 * kAhead> halves{};  // the wide classes' keys
     std::size_t size = 0;
-    std::size_t used = 0;  // bytes of copies
+    std::size_t pairs = 0;  // wide classes
+    std::size_t used = 0;   // bytes of copies
     // Copies of its words, each readable for Input::kSlack bytes.
     char bytes[kAhead * kQueuedBytes + Input::kSlack];
     const char* outside(const Waiting& w) const {
@@ -221,6 +269,13 @@ class Decoder {
     // key, whose keys need no completing).
     [[gnu::always_inline]] void send(Batch& full) {
       Key::complete(full.keys.data(), full.size);
+      if (full.pairs != 0) {
+        Key::complete_wide(full.halves.data(), full.pairs);
+        for (std::size_t i = 0; i < full.size; ++i) {
+          const Waiting& w = full.items[i];
+          if (w.kind == Kind::wide) full.keys[i] = wide_hash(full.halves.data() + 2 * w.pair);
+        }
+      }
       for (std::size_t i = 0; i < full.size; ++i) stages_.fetch(full.keys[i], full.items[i]);
     }
     auto hand_over() {
@@ -228,6 +283,7 @@ class Decoder {
         for (std::size_t i = 0; i < due.size; ++i) stages_.handle(due.keys[i], due.items[i], due);
         due.size = 0;
         due.used = 0;
+        due.pairs = 0;
       };
     }
 
@@ -246,6 +302,19 @@ class Decoder {
       copy_in_steps(b.bytes + b.used, word, length);
       b.used += length;
     }
+  }
+
+  // A wide class's halves, unsorted, into the batch.
+  static void queue_halves(Waiting& w, Batch& b, std::uint64_t low, std::uint64_t high,
+                           std::size_t length) {
+    b.halves[2 * b.pairs] = low;
+    b.halves[2 * b.pairs + 1] = high;
+    w.pair = static_cast<std::uint8_t>(b.pairs++);
+    w.length = static_cast<std::uint32_t>(length);
+    w.kind = Kind::wide;
+  }
+  static std::uint64_t wide_hash(const std::uint64_t* halves) {
+    return keys_detail::wide_hash(halves[0], halves[1]);
   }
 
   // The first pass on a long class: each word is given its class's
@@ -288,6 +357,25 @@ class Decoder {
     });
   }
 
+  // The last pass on a wide class: its count looked up in its batch, its
+  // bytes inline.
+  [[gnu::noinline]] void pick_wide(const char* word, std::size_t length, std::size_t index) {
+    if ((alone_[index / 64] >> (index % 64) & 1) != 0) {
+      picking_.add(0, [&](Waiting& w, Batch&) {
+        w.kind = Kind::picked;
+        w.length = 1;
+        w.bytes[0] = word[0];
+      });
+      return;
+    }
+    std::uint64_t low = 0, high = 0;
+    Key::wide_start(word, length, low, high);
+    picking_.add(0, [&](Waiting& w, Batch& b) {
+      copy_in_steps(w.bytes, word, length);
+      queue_halves(w, b, low, high, length);
+    });
+  }
+
   // A packed word whose class count is to go up (once the first pass has
   // stopped counting, only estimated).
   void add_counting(std::uint64_t start, std::size_t index, std::size_t length) {
@@ -305,6 +393,8 @@ class Decoder {
     [[gnu::always_inline]] void fetch(std::uint64_t key, const Waiting& w) const {
       if (w.kind == Kind::long_class) {
         d->long_.prefetch(w.hash);
+      } else if (w.kind == Kind::wide) {
+        d->wide_.prefetch(key);
       } else if (d->counting_packed_ || d->recounting_) {
         d->packed_.prefetch(key);  // else only estimated
       }
@@ -312,6 +402,8 @@ class Decoder {
     void handle(std::uint64_t key, const Waiting& w, const Batch& b) const {
       if (w.kind == Kind::long_class) {
         d->add_long(w.hash, b.outside(w), w.length, w.kept != nullptr, w.index);
+      } else if (w.kind == Kind::wide) {
+        d->count_wide(key, w, b.halves.data() + 2 * w.pair);
       } else {
         d->count_packed(key, w);
       }
@@ -320,11 +412,23 @@ class Decoder {
   struct PickingStages {
     Decoder* d;
     [[gnu::always_inline]] void fetch(std::uint64_t key, const Waiting& w) const {
-      if (w.kind != Kind::picked) d->packed_.prefetch(key);
+      if (w.kind == Kind::wide) {
+        d->wide_.prefetch(key);
+      } else if (w.kind != Kind::picked) {
+        d->packed_.prefetch(key);
+      }
     }
     void handle(std::uint64_t key, const Waiting& w, const Batch& b) const {
       if (w.kind == Kind::picked) {
         if (w.length != 0) d->stringaout_.push_back(w.bytes[0]);
+        return;
+      }
+      if (w.kind == Kind::wide) {
+        const std::uint64_t* halves = b.halves.data() + 2 * w.pair;
+        const WideCount* e =
+            d->wide_.find_matching(key, [&](const WideCount& c) { return c.holds(halves); });
+        const std::uint32_t c = e != nullptr ? e->count() : 0;  // 0 for a class never counted
+        if (c - 1 < w.length) d->stringaout_.push_back(w.bytes[c - 1]);
         return;
       }
       const char* word = w.kind == Kind::packed ? w.bytes : b.outside(w);
@@ -356,6 +460,24 @@ class Decoder {
     }
     mark_if_passed(w.index, w.length, ++packed_.find_or_add(key, 0));
   }
+  // A wide class's count up by one. The table grows by half at 3/4 full
+  // (a class costs 27 to 40 bytes).
+  void count_wide(std::uint64_t hash, const Waiting& w, const std::uint64_t* halves) {
+    if (wide_.full()) wide_.grow(wide_.entries() + wide_.entries() / 2);
+    bool added = false;
+    WideCount& e = wide_.find_or_add_matching(
+        hash, WideCount::kAlone | static_cast<std::uint32_t>(w.index),
+        [&](const WideCount& c) { return c.holds(halves); }, added);
+    if (added) {
+      e.parts[0] = static_cast<std::uint32_t>(halves[0]);
+      e.parts[1] = static_cast<std::uint32_t>(halves[0] >> 32);
+      e.parts[2] = static_cast<std::uint32_t>(halves[1]);
+      e.parts[3] = static_cast<std::uint32_t>(halves[1] >> 32);
+    } else {
+      e.value = e.count() + 1;
+    }
+    mark_if_passed(w.index, w.length, e.count());
+  }
   // Counts only grow: a word whose class already counts more words than
   // the word has bytes appends nothing, and the last pass skips it (a
   // count cut short is still a lower bound).
@@ -373,6 +495,7 @@ class Decoder {
   std::size_t picked_ = 0;
   WordStore words_;
   KeyCounts packed_;
+  WideCounts wide_;            // the wide classes' counts, from the first pass on
   DistinctEstimate distinct_;  // the packed classes of the first pass, once it stops counting
   LongClasses<Key> long_;
   GrowingArray<std::uint32_t> long_numbers_;  // each long word's class, in order
@@ -380,6 +503,7 @@ class Decoder {
   Batches<CountingStages> counting_{CountingStages{this}};
   Batches<PickingStages> picking_{PickingStages{this}};
   BigVector<std::uint64_t> ends_passed_;  // a bit a word: its count is past its end
+  BigVector<std::uint64_t> alone_;        // a bit a word: the only word of its wide class
   BigVector<char> stringaout_;
 };
 

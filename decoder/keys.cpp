@@ -6,13 +6,23 @@
 //   avx2 (x86-64, at the avx2 level): the same network four values a
 //     register, each step's partner lanes by one byte shuffle and its
 //     choice by one blend.
-// The values past the last whole register go the next narrower way. The
-// table of paths is at the end (runframe/paths.hpp).
+// The values past the last whole register go the next narrower way.
+// And the merges of a wide key's two sorted halves into its 16 sorted
+// bytes:
+//   portable: 16 steps of a merge, each taking the smaller front byte
+//     by masks rather than branches;
+//   sse2 (x86-64): the second half reversed (a byte swap) makes the 16
+//     bytes a bitonic sequence, then four vector steps (partners 8, 4,
+//     2, 1 lanes apart, by dword and word shuffles and 16-bit shifts);
+//   avx2 (x86-64, at the avx2 level): the same, two pairs a register,
+//     the reversal and each step's partners by one byte shuffle.
+// The tables of paths are at the end (runframe/paths.hpp).
 // Cost: O(n); about 55 instructions a value (sse2), 8 (avx2), 280
-// (portable).
+// (portable); a merge about 45 (sse2), 10 (avx2), 130 (portable).
 // Checked by tests/decoder_test.cpp (every path against std::sort on
 // every value of two byte values and on random ones, in batches of every
-// length up to 40) and fuzz/decoder_fuzz.cpp.
+// length up to 40; every merge likewise on 16 bytes) and
+// fuzz/decoder_fuzz.cpp.
 #include "decoder/keys.hpp"
 
 #if defined(__x86_64__)
@@ -62,6 +72,33 @@ void sort_portable(std::uint64_t* values, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) values[i] = sort_lanes_portable(values[i]);
 }
 
+// Two sorted halves into one sorted run of 16 lanes: each step takes the
+// smaller front lane (the first half's on a tie), past the end of a half
+// a value above every byte.
+void merge_pair_portable(std::uint64_t& low, std::uint64_t& high) {
+  std::array<unsigned, 9> a{}, b{};
+  for (std::size_t i = 0; i < 8; ++i) {
+    a[i] = static_cast<unsigned>(low >> (8 * i)) & 0xffu;
+    b[i] = static_cast<unsigned>(high >> (8 * i)) & 0xffu;
+  }
+  a[8] = b[8] = 256;
+  std::size_t i = 0, j = 0;
+  std::uint64_t out[2] = {0, 0};
+  for (std::size_t k = 0; k < 16; ++k) {
+    const unsigned take_a = 0u - static_cast<unsigned>(a[i] <= b[j]);
+    const unsigned lane = (a[i] & take_a) | (b[j] & ~take_a);
+    out[k / 8] |= std::uint64_t{lane} << (8 * (k % 8));
+    i += take_a & 1u;
+    j += ~take_a & 1u;
+  }
+  low = out[0];
+  high = out[1];
+}
+
+void merge_portable(std::uint64_t* halves, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) merge_pair_portable(halves[2 * i], halves[2 * i + 1]);
+}
+
 #if defined(__x86_64__)
 // Lane masks of one step of the bitonic network: `low` the lanes i with
 // bit J of i clear (they meet lane i + J), `take_min` the lanes that keep
@@ -109,6 +146,35 @@ void sort_batch_sse2(std::uint64_t* values, std::size_t n) {
   }
 }
 
+// One step of the bitonic merge: lanes `partner` apart meet, and the
+// lower lane of each pair (those in `low`) keeps the smaller byte.
+inline __m128i merge_step(__m128i x, __m128i partner, __m128i low) {
+  const __m128i lo = _mm_min_epu8(x, partner);
+  const __m128i hi = _mm_max_epu8(x, partner);
+  return _mm_or_si128(_mm_and_si128(low, lo), _mm_andnot_si128(low, hi));
+}
+
+void merge_sse2(std::uint64_t* halves, std::size_t n) {
+  const __m128i low4 = _mm_set1_epi64x(0x00000000ffffffff);
+  const __m128i low2 = _mm_set1_epi32(0x0000ffff);
+  const __m128i low1 = _mm_set1_epi16(0x00ff);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint64_t* pair = halves + 2 * i;
+    // Ascending, then descending: a bitonic run.
+    __m128i x = _mm_set_epi64x(static_cast<long long>(__builtin_bswap64(pair[1])),
+                               static_cast<long long>(pair[0]));
+    const __m128i swapped = _mm_shuffle_epi32(x, _MM_SHUFFLE(1, 0, 3, 2));
+    x = _mm_unpacklo_epi64(_mm_min_epu8(x, swapped), _mm_max_epu8(x, swapped));
+    x = merge_step(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(2, 3, 0, 1)), low4);
+    x = merge_step(x,
+                   _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, _MM_SHUFFLE(2, 3, 0, 1)),
+                                       _MM_SHUFFLE(2, 3, 0, 1)),
+                   low2);
+    x = merge_step(x, _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8)), low1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pair), x);
+  }
+}
+
 // The byte shuffle that gives each lane its partner, lane i ^ J of the
 // same value, in both values of a 128-bit half.
 constexpr long long partner_lanes(int j, int half) {
@@ -124,6 +190,55 @@ __attribute__((target("avx2"))) __m256i bitonic_step_avx2(__m256i x) {
   const __m256i take_min = _mm256_set1_epi64x(static_cast<long long>(lanes(J, K, true)));
   const __m256i other = _mm256_shuffle_epi8(x, partner);
   return _mm256_blendv_epi8(_mm256_max_epu8(x, other), _mm256_min_epu8(x, other), take_min);
+}
+
+// The byte shuffle that gives lane i of each pair lane i ^ J (J > 0),
+// or, for J = 0, that reverses the pair's second half.
+constexpr long long merge_partners(int j, int half) {
+  std::uint64_t m = 0;
+  for (int i = 0; i < 8; ++i) {
+    const int lane = 8 * half + i;
+    const int from = j > 0 ? lane ^ j : half == 0 ? lane : 15 - i;
+    m |= std::uint64_t(from) << (8 * i);
+  }
+  return static_cast<long long>(m);
+}
+
+// The lanes of a pair that keep the smaller byte in the step J apart.
+constexpr long long merge_low(int j, int half) {
+  std::uint64_t m = 0;
+  for (int i = 0; i < 8; ++i) {
+    if (((8 * half + i) & j) == 0) m |= std::uint64_t{0xff} << (8 * i);
+  }
+  return static_cast<long long>(m);
+}
+
+template <int J>
+__attribute__((target("avx2"))) __m256i merge_step_avx2(__m256i x) {
+  const __m256i partner = _mm256_set_epi64x(merge_partners(J, 1), merge_partners(J, 0),
+                                            merge_partners(J, 1), merge_partners(J, 0));
+  const __m256i low =
+      _mm256_set_epi64x(merge_low(J, 1), merge_low(J, 0), merge_low(J, 1), merge_low(J, 0));
+  const __m256i other = _mm256_shuffle_epi8(x, partner);
+  return _mm256_blendv_epi8(_mm256_max_epu8(x, other), _mm256_min_epu8(x, other), low);
+}
+
+// The same merge two pairs a register, each in a 128-bit half; a last
+// odd pair by sse2.
+__attribute__((target("avx2"))) void merge_avx2(std::uint64_t* halves, std::size_t n) {
+  const __m256i reverse = _mm256_set_epi64x(merge_partners(0, 1), merge_partners(0, 0),
+                                            merge_partners(0, 1), merge_partners(0, 0));
+  std::size_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    auto* p = reinterpret_cast<__m256i*>(halves + 2 * i);
+    __m256i x = _mm256_shuffle_epi8(_mm256_loadu_si256(p), reverse);
+    x = merge_step_avx2<8>(x);
+    x = merge_step_avx2<4>(x);
+    x = merge_step_avx2<2>(x);
+    x = merge_step_avx2<1>(x);
+    _mm256_storeu_si256(p, x);
+  }
+  merge_sse2(halves + 2 * i, n - i);
 }
 
 __attribute__((target("avx2"))) void sort_batch_avx2(std::uint64_t* values, std::size_t n) {
@@ -151,10 +266,33 @@ constexpr VectorPath<SortBatch> kSortPaths[] = {
     {"portable", cpu::Level::portable, sort_portable},
 };
 
+constexpr VectorPath<MergeHalves> kMergePaths[] = {
+#if defined(__x86_64__)
+    {"avx2_u8x32", cpu::Level::avx2, merge_avx2},
+    {"sse2_u8x16", cpu::Level::sse2, merge_sse2},
+#endif
+    {"portable", cpu::Level::portable, merge_portable},
+};
+
 }  // namespace
 
 std::span<const VectorPath<SortBatch>> sort_paths() {
   return kSortPaths;
+}
+
+std::span<const VectorPath<MergeHalves>> merge_paths() {
+  return kMergePaths;
+}
+
+const VectorPath<MergeHalves>& merge_path() {
+  static const VectorPath<MergeHalves>& chosen = first_available(merge_paths());
+  return chosen;
+}
+
+void sort_wide(std::uint64_t* halves, std::size_t n) {
+  static const MergeHalves merge = merge_path().fn;
+  sort_lanes(halves, 2 * n);
+  merge(halves, n);
 }
 
 const VectorPath<SortBatch>& sort_path() {
@@ -162,7 +300,12 @@ const VectorPath<SortBatch>& sort_path() {
   return chosen;
 }
 
-const Kernel kKeySort = {"key sort", [] { return sort_path().name; }};
+// The sort's path, then the merge's.
+const Kernel kKeySort = {"key sort", [] {
+                           static const std::string taken = std::string(sort_path().name) + ", " +
+                                                            std::string(merge_path().name);
+                           return std::string_view(taken);
+                         }};
 
 void sort_lanes(std::uint64_t* values, std::size_t n) {
   static const SortBatch chosen = sort_path().fn;
@@ -178,6 +321,18 @@ bool packed_sorted(const char* word, std::size_t length, std::uint64_t& key, Sor
     sort(&value, 1);
   }
   key = value;
+  return true;
+}
+
+bool wide_sorted(const char* word, std::size_t length, std::uint64_t (&key)[2], SortBatch sort,
+                 MergeHalves merge) {
+  if (!keys_detail::wide_start(word, length, key[0], key[1])) return false;
+  if (sort == nullptr && merge == nullptr) {
+    sort_wide(key, 1);
+    return true;
+  }
+  (sort != nullptr ? sort : sort_path().fn)(key, 2);
+  (merge != nullptr ? merge : merge_path().fn)(key, 1);
   return true;
 }
 

@@ -6,10 +6,15 @@
 //     of words at a time (decoder/keys.cpp): AVX2 four words a register
 //     (chosen at run time), SSE2 two (part of every x86-64), 19
 //     branch-free exchanges a word elsewhere;
+//     A word of 9 to 16 bytes and no NUL has a wide key: its bytes in
+//     ascending order in two u64 (the 8 smallest, then the 8 largest; 0
+//     below), each half sorted by the same networks, the two then merged
+//     (a bitonic merge: AVX2 two keys a register or SSE2 one on x86-64,
+//     else 16 branch-free steps);
 //   digit counts (seanagramma3's classes): how often each decimal digit
 //     occurs; packed when every count is below 64, six bits each.
-// Whether a class has a packed key depends only on the class, so equal
-// classes always meet in the same form. Other classes are long: they are
+// Whether a class has a packed or wide key depends only on the class, so
+// equal classes always meet in the same form. Other classes are long: they are
 // told by a hash that every word of the class shares (class_hash(): for
 // the sorted key a sum of a random weight a byte, in any order; for the
 // digit key a mix of the counts) and by comparing a word with one of its
@@ -20,12 +25,15 @@
 // come; the digit key: the key itself), complete() turns a batch of
 // starts into keys.
 // Cost: O(length) a key; the packed ones a few operations for words of at
-// most 8 bytes; a long class's hash one look-up and an addition a byte,
+// most 8 bytes, a wide one two of them and a merge (decoder/keys.cpp has
+// the figures); a long class's hash one look-up and an addition a byte,
 // same_class() five passes over the two words (sorted) or two counts.
 // Checked by tests/decoder_test.cpp (every network against std::sort on
 // every word of up to 8 bytes over two values and on random words, in
-// batches of every length across the vector widths; packed against long
-// keys at their edges) and fuzz/decoder_fuzz.cpp.
+// batches of every length across the vector widths; every merge against
+// std::sort on every word of 16 bytes over two values and on random
+// words; packed, wide and long keys at their edges) and
+// fuzz/decoder_fuzz.cpp.
 #pragma once
 
 #include <algorithm>
@@ -51,11 +59,26 @@ const VectorPath<SortBatch>& sort_path();
 extern const Kernel kKeySort;
 void sort_lanes(std::uint64_t* values, std::size_t n);
 
+// The merges that turn each of n pairs of sorted halves (halves[2i],
+// halves[2i + 1]: each u64's lanes ascending) into the pair's 16 bytes in
+// ascending order, the 8 smallest in the first u64: the portable one
+// last; sort_wide() sorts the 2n halves (sort_lanes()) and merges them by
+// the current level's.
+using MergeHalves = void (*)(std::uint64_t* halves, std::size_t n);
+std::span<const VectorPath<MergeHalves>> merge_paths();
+const VectorPath<MergeHalves>& merge_path();
+void sort_wide(std::uint64_t* halves, std::size_t n);
+
 // The packed keys, for tests: `word` readable for 8 bytes whatever its
 // length; false when the class has no packed key. `sort` one of
 // sort_paths(), or the current level's.
 bool packed_sorted(const char* word, std::size_t length, std::uint64_t& key,
                    SortBatch sort = nullptr);
+// The wide key, for tests: `word` readable for 16 bytes; false when the
+// word has none (at most 8 or more than 16 bytes, or a NUL). `sort` and
+// `merge` from their tables, or the current level's.
+bool wide_sorted(const char* word, std::size_t length, std::uint64_t (&key)[2],
+                 SortBatch sort = nullptr, MergeHalves merge = nullptr);
 bool packed_digits(const char* word, std::size_t length, std::uint64_t& key);
 
 namespace keys_detail {
@@ -177,6 +200,26 @@ inline std::uint64_t digits_hash(const DigitTally& counts) {
   return true;
 }
 
+// The word's bytes for its wide sorted key, unsorted, as two halves:
+// only words of 9 to 16 bytes and no NUL byte.
+[[gnu::always_inline]] inline bool wide_start(const char* word, std::size_t length,
+                                              std::uint64_t& low, std::uint64_t& high) {
+  if (length <= 8 || length > 16) return false;
+  const std::uint64_t a = load8(word, 8);
+  const std::uint64_t b = load8(word + 8, length - 8);
+  if (has_nul(a, 8) || has_nul(b, length - 8)) return false;
+  low = a;
+  high = b;
+  return true;
+}
+
+// The hash a wide key is found by in its table (which multiplies it
+// again and keeps the high bits): one multiply, as each probe makes it
+// again.
+constexpr std::uint64_t wide_hash(std::uint64_t low, std::uint64_t high) {
+  return low + high * 0x9e3779b97f4a7c15u;
+}
+
 [[gnu::always_inline]] inline bool digits(const char* word, std::size_t length,
                                           std::uint64_t& key) {
   std::uint64_t k = 0;
@@ -202,7 +245,9 @@ inline std::uint64_t digits_hash(const DigitTally& counts) {
 
 // The two kinds of key the decoder is built for: start() begins the
 // packed key where the class has one (true), complete() ends a batch of
-// them; a long class is told by class_hash() and same_class().
+// them; wide_start() and complete_wide() the same for a wide key (the
+// sorted key alone: kWide); a long class is told by class_hash() and
+// same_class().
 // kInlineBytes: how many bytes of a word waiting to be picked the decoder
 // carries in its batch (a multiple of Input::kSlack), enough for most
 // packed words (every sorted one, a digit one up to 63 digits).
@@ -213,8 +258,17 @@ struct SortedBytes {
     return keys_detail::sorted_start(word, length, value);
   }
   static void complete(std::uint64_t* values, std::size_t n) { sort_lanes(values, n); }
+  static constexpr bool kWide = true;
+  [[gnu::always_inline]] static bool wide_start(const char* word, std::size_t length,
+                                                std::uint64_t& low, std::uint64_t& high) {
+    return keys_detail::wide_start(word, length, low, high);
+  }
+  static void complete_wide(std::uint64_t* halves, std::size_t n) { sort_wide(halves, n); }
   static bool has_long_key(const char* word, std::size_t length) {
-    return length > 8 || keys_detail::has_nul(keys_detail::load8(word, length), length);
+    using keys_detail::has_nul, keys_detail::load8;
+    if (length <= 8) return has_nul(load8(word, length), length);
+    return length > 16 || has_nul(load8(word, 8), 8) ||
+           has_nul(load8(word + 8, length - 8), length - 8);
   }
   static std::uint64_t class_hash(const char* word, std::size_t length) {
     return keys_detail::sorted_hash(word, length);
@@ -233,6 +287,9 @@ struct DigitCounts {
     return keys_detail::digits(word, length, value);
   }
   static void complete(std::uint64_t*, std::size_t) {}
+  static constexpr bool kWide = false;
+  static bool wide_start(const char*, std::size_t, std::uint64_t&, std::uint64_t&) { return false; }
+  static void complete_wide(std::uint64_t*, std::size_t) {}
   static bool has_long_key(const char* word, std::size_t length) {
     std::uint64_t key = 0;
     return length >= 64 && !keys_detail::digits(word, length, key);

@@ -207,6 +207,35 @@ TEST(Decode, ClassesWithAndWithoutAPackedKeyStayApart) {
   EXPECT_EQ(decode_words(words, 0, AnagramKey::sorted), "1b1dbhbg");
 }
 
+TEST(Decode, WideClassesMeetOnlyTheirOwn) {
+  // Words at the wide key's edges with anagrams of theirs: 8 bytes
+  // (packed), 9 and 16 (wide), 17 (long), and 9 to 16 with a NUL in
+  // either half (long), beside words of the same bytes but one.
+  const std::string bases[] = {"abcdefgh",
+                               "abcdefghi",
+                               "abcdefghijklmnop",
+                               "abcdefghijklmnopq",
+                               std::string("abcdefg\0i", 9),
+                               std::string("abcdefghijklmno\0", 16),
+                               std::string(16, '\xff'),
+                               std::string(15, '\xff') + '\x01'};
+  std::mt19937 rng(916);
+  std::vector<std::string> words;
+  for (const std::string& base : bases) {
+    for (int copy = 0; copy < 1 + static_cast<int>(base.size() % 5); ++copy) {
+      std::string w = base;
+      std::shuffle(w.begin(), w.end(), rng);
+      words.push_back(w);
+    }
+    std::string other = base;
+    other.back() = 'z';
+    words.push_back(other);
+  }
+  std::shuffle(words.begin(), words.end(), rng);
+  check_against_literal(words, 0);
+  check_against_literal(words, 2);
+}
+
 TEST(Decode, BuildsAgreeOnDigitOnlyWords) {
   std::mt19937 rng(99);
   for (int round = 0; round < 2000; ++round) {
@@ -314,6 +343,115 @@ TEST_P(SortingNetwork, SortsBatchesOfEveryLengthAcrossTheRegisters) {
 INSTANTIATE_TEST_SUITE_P(Paths, SortingNetwork, testing::ValuesIn(sort_paths()),
                          path_name<testing::TestParamInfo<VectorPath<SortBatch>>>);
 
+// The wide key's definition: the word's bytes sorted ascending as 16
+// lanes, the highest at lane 15, zero below; lanes 0 to 7 the first u64.
+std::array<std::uint64_t, 2> wide_definition(std::string word) {
+  std::sort(word.begin(), word.end(), [](char a, char b) {
+    return static_cast<unsigned char>(a) < static_cast<unsigned char>(b);
+  });
+  std::array<std::uint64_t, 2> key{};
+  for (std::size_t j = 0; j < word.size(); ++j) {
+    const std::size_t lane = 16 - word.size() + j;
+    key[lane / 8] |= std::uint64_t{static_cast<unsigned char>(word[j])} << (8 * (lane % 8));
+  }
+  return key;
+}
+
+// The wide key of `word`, with junk (a NUL among it) past its end.
+void expect_wide(MergeHalves merge, const std::string& word, bool has_key) {
+  const std::string held =
+      word + std::string("\xaa\x00\xff\x31\x32\x00\x07\x39", 8) + std::string(8, '\x01');
+  std::uint64_t got[2] = {0x1234, 0x5678};
+  ASSERT_EQ(wide_sorted(held.data(), word.size(), got, nullptr, merge), has_key)
+      << testing::PrintToString(word);
+  const std::array<std::uint64_t, 2> expected =
+      has_key ? wide_definition(word) : std::array<std::uint64_t, 2>{0x1234, 0x5678};
+  ASSERT_EQ((std::array<std::uint64_t, 2>{got[0], got[1]}), expected)
+      << testing::PrintToString(word);
+}
+
+class KeyMerge : public testing::TestWithParam<VectorPath<MergeHalves>> {
+ protected:
+  void SetUp() override {
+    if (!available(GetParam())) GTEST_SKIP() << GetParam().name << " is above this run's level";
+  }
+};
+
+TEST_P(KeyMerge, SortsEveryWideWord) {
+  // Every word of 9 to 16 bytes over two byte values (the 0-1 principle
+  // for networks), then random words over all non-NUL bytes.
+  const MergeHalves merge = GetParam().fn;
+  for (const auto& [lo, hi] : {std::pair{'\x01', '\xff'}, std::pair{'a', 'b'}}) {
+    for (std::size_t length = 9; length <= 16; ++length) {
+      for (unsigned bits = 0; bits < (1u << length); ++bits) {
+        std::string word(length, lo);
+        for (std::size_t i = 0; i < length; ++i) {
+          if ((bits >> i & 1) != 0) word[i] = hi;
+        }
+        expect_wide(merge, word, true);
+      }
+    }
+  }
+  std::mt19937 rng(16);
+  for (int round = 0; round < 100000; ++round) {
+    std::string word(9 + rng() % 8, ' ');
+    for (char& c : word) c = static_cast<char>(1 + rng() % 255);
+    expect_wide(merge, word, true);
+  }
+}
+
+TEST_P(KeyMerge, MergesBatchesOfEveryLengthAcrossTheRegisters) {
+  // Batches of 0 to 20 pairs of sorted halves (two a register, and the
+  // odd one after them); the values around the batch are left alone.
+  std::mt19937_64 rng(21);
+  for (std::size_t n = 0; n <= 20; ++n) {
+    std::vector<std::uint64_t> values(2 * n + 2);
+    for (std::uint64_t& v : values) v = rng();
+    sort_paths().back().fn(values.data() + 1, 2 * n);
+    std::vector<std::uint64_t> expected = values;
+    for (std::size_t i = 0; i < n; ++i) {
+      std::string bytes(16, '\0');
+      for (std::size_t j = 0; j < 16; ++j) {
+        bytes[j] = static_cast<char>(values[1 + 2 * i + j / 8] >> (8 * (j % 8)));
+      }
+      const std::array<std::uint64_t, 2> key = wide_definition(bytes);
+      expected[1 + 2 * i] = key[0];
+      expected[2 + 2 * i] = key[1];
+    }
+    GetParam().fn(values.data() + 1, n);
+    ASSERT_EQ(values, expected) << n << " pairs";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, KeyMerge, testing::ValuesIn(merge_paths()),
+                         path_name<testing::TestParamInfo<VectorPath<MergeHalves>>>);
+
+// Which words have a wide key: 9 to 16 bytes and no NUL, whatever the
+// bytes past the word; with the level's merge and the portable one.
+TEST(WideKeys, TableOfCases) {
+  const struct {
+    std::string word;
+    bool wide;
+  } cases[] = {
+      {"", false},
+      {"12345678", false},
+      {"123456789", true},
+      {"\xff\xfe\x01\x80zzzzz", true},
+      {"0123456789abcdef", true},
+      {"0123456789abcdefg", false},
+      {std::string("abcdefg\0i", 9), false},
+      {std::string("abcdefgh\0", 9), false},
+      {std::string("\0bcdefghijklmnop", 16), false},
+      {std::string("abcdefghijklmno\0", 16), false},
+      {std::string(16, '\xff'), true},
+  };
+  for (const auto& c : cases) {
+    for (const MergeHalves merge : {MergeHalves{nullptr}, merge_paths().back().fn}) {
+      expect_wide(merge, c.word, c.wide);
+    }
+  }
+}
+
 TEST(PackedKeys, TableOfCases) {
   struct Case {
     std::string word;
@@ -378,6 +516,37 @@ std::string counted_decode(const std::vector<std::string>& words, bool digits) {
     if (count <= word.size()) message += word[count - 1];
   }
   return message;
+}
+
+// Many wide classes, of one word and of many: the table across its
+// growths, and the marks of the words alone in their class at every
+// place of a 64-bit word; from a file read twice and from a pipe.
+TEST(Decode, WideClassesAcrossTheTableGrowths) {
+  std::mt19937 rng(1609);
+  std::vector<std::string> words;
+  for (int i = 0; i < 60000; ++i) {
+    std::string w;
+    if (words.empty() || rng() % 3 != 0) {
+      w.resize(9 + rng() % 8);
+      for (char& c : w) c = "abcd"[rng() % 4];
+    } else {
+      w = words[rng() % words.size()];
+      std::shuffle(w.begin(), w.end(), rng);
+    }
+    words.push_back(w);
+  }
+  const std::string expected = counted_decode(words, false);
+  EXPECT_EQ(decode_words(words, 0, AnagramKey::sorted), expected);
+  const std::string text = join(words);
+  Input in(scratch_file(text));
+  const BigVector<char> message = decode_input(in, AnagramKey::sorted);
+  EXPECT_EQ(std::string(message.begin(), message.end()), expected);
+#ifndef _WIN32
+  FedPipe pipe(text, {4093});
+  Input piped(pipe.reader());
+  const BigVector<char> kept = decode_input(piped, AnagramKey::sorted);
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), expected) << "from a pipe";
+#endif
 }
 
 // Words of every length around the limits of the decoder's forms, each
