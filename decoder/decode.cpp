@@ -138,10 +138,11 @@ class Decoder {
     // search.
     if constexpr (Key::kWide) {
       alone_.assign(ends_passed_.size(), 0);
-      wide_.each_entry([this](const WideCount& e) {
+      std::uint64_t* alone = alone_.data();
+      wide_.each_entry([alone](const WideCount& e) {
         if ((e.value & WideCount::kAlone) == 0) return;
         const std::uint32_t place = e.value & ~WideCount::kAlone;
-        alone_[place / 64] |= std::uint64_t{1} << (place % 64);
+        alone[place / 64] |= std::uint64_t{1} << (place % 64);
       });
     }
     // A word that is not marked appends at most one byte.

@@ -4,7 +4,8 @@
 // of missing words (0 to 3) and whether the first pass's table is bounded
 // at 16 entries (so that lists of 13 classes or more are counted again)
 // or at 20 (it grows there from 16, and counts again from 16 classes).
-// Every build, and every sorting network against the portable one.
+// Every build, and every sorting network and merge against the portable
+// one.
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -40,6 +41,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::uint64_t key = 1;
       SAME(packed_sorted(held.data(), w.size(), key, path.fn), packed);
       if (packed) SAME(key, portable_key);
+    }
+    // Every merge gives one wide key to each word.
+    const std::string wide_held = w + std::string(16, '\x5a');
+    std::uint64_t portable_wide[2] = {3, 3};
+    const bool wide = wide_sorted(wide_held.data(), w.size(), portable_wide, sort_paths().back().fn,
+                                  merge_paths().back().fn);
+    for (const VectorPath<MergeHalves>& path : merge_paths()) {
+      if (!path_here(available(path), path.name)) continue;
+      std::uint64_t key[2] = {4, 4};
+      SAME(wide_sorted(wide_held.data(), w.size(), key, nullptr, path.fn), wide);
+      if (wide) {
+        SAME(key[0], portable_wide[0]);
+        SAME(key[1], portable_wide[1]);
+      }
     }
     std::uint64_t bytes = 0;
     for (std::size_t i = 0; i < 8; ++i) {

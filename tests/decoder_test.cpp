@@ -927,6 +927,12 @@ TEST(DecoderPrograms, PeakMemoryStaysWithinItsBound) {
       // would hold 0.7 bytes a byte here).
       {"distinct long words, then only repeats", 0.5, "velmora velmora3", 1000000,
        [&, n = std::size_t{0}](std::mt19937&) mutable { return vocabulary[n++ % 4096]; }},
+      // Wide classes cost their table alone: 20 bytes an entry, 1/2 to
+      // 3/4 full.
+      {"distinct wide words", 2.5, "velmora velmora3", 1000000,
+       [](std::mt19937& rng) {
+         return random_word(rng, 9 + rng() % 8, "abcdefghijklmnopqrstuvwxyz");
+       }},
       {"distinct long words", 4.0, "velmora velmora2 velmora3", 400000,
        [](std::mt19937& rng) {
          return random_word(rng, 9 + rng() % 24, "abcdefghijklmnopqrstuvwxyz");
