@@ -8,39 +8,43 @@
 // The build's test is an equivalence, so it is given as a key
 // (decoder/keys.hpp): two words pass exactly when their keys are equal.
 // The decoder counts each key once instead of testing all N*N pairs:
-// packed keys in a flat table of counts (blocks/hash_table.hpp), long
+// packed keys in a flat table of counts (blocks/hash_table.hpp), wide
+// ones (the sorted key of 9 to 16 bytes) in a table of their own, long
 // ones by their class's hash and one word of the class
-// (decoder/long_classes.hpp). The first pass counts each word's class as
-// it is read, and marks the words whose class already counts more words
-// than they have bytes (counts only grow: such a word appends nothing),
-// and gives each long word its class's number; the last makes each
-// other packed word's key again and reads its count, and takes a long
-// word's count by its number. A file is read again for each later pass,
-// so that its words are never held in memory; data that goes by once (a
-// pipe) has its words kept by the first pass (decoder/word_store.hpp).
-// The first pass lets the table of packed keys grow to `first_entries`
-// entries (first_pass_entries() in the programs: from the file's size;
-// the table grows in place, so never twice over; past kDoublingEntries
+// (decoder/long_classes.hpp). The first pass counts each word's class
+// as it is read, and marks the words whose class already counts more
+// words than they have bytes (counts only grow: such a word appends
+// nothing), and gives each long word its class's number; the last makes
+// each other packed or wide word's key again and reads its count (a
+// wide class of one word, marked between the passes, picks its first
+// byte with no search), and takes a long word's count by its number. A
+// file is read again for each later pass, so that its words are never
+// held in memory; data that goes by once (a pipe) has its words kept by
+// the first pass (decoder/word_store.hpp). The first pass lets the
+// table of packed keys grow to `first_entries` entries
+// (first_pass_entries() in the programs: from the file's size; the
+// table grows in place, so never twice over; past kDoublingEntries
 // kLeap times at once) and estimates how many packed classes there are
 // (blocks/distinct_estimate.hpp); when the table is full at that bound,
-// it is dropped and a second pass counts the packed classes again into a
-// table made for the estimate. Every pass takes the words in batches of
-// 16: a batch has its packed keys made at once (the sorted key's network
-// sorts several words a register) and its table entries asked for, and
-// is used when the next batch is full; a word whose bytes a batch would
-// copy and that is longer than 256 bytes is taken at once, after those
-// queued.
+// it is dropped and a second pass counts the packed classes again into
+// a table made for the estimate. Every pass takes the words in batches
+// of 16: a batch has its keys made at once (the sorted key's
+// network sorts several words a register) and its table entries asked
+// for, and is used when the next batch is full; a word whose bytes a
+// batch would copy and that is longer than 256 bytes is taken at once,
+// after those queued.
 // Words that the count announces but the file does not hold are empty
-// words; they are carried as a number (`missing`), never stored. They add
-// nothing to the message themselves, and add `missing` to the count of
-// every word whose key is the empty word's.
+// words; they are carried as a number (`missing`), never stored. They
+// add nothing to the message themselves, and add `missing` to the count
+// of every word whose key is the empty word's.
 //
 // Cost: O(total bytes) time (a sorting network, a digit table or a
 // class hash a word, at most three times; at most three table probes,
-// fetched ahead; a file's words read two or three times); memory: one
-// bit a word for its mark, the table of distinct packed keys (at most 3/4
-// full, or 2/3 when made for the estimate), 4 KiB for the estimate, the
-// long classes (their table, 8 bytes and one word a class, 4 bytes a
+// fetched ahead; a file's words read two or three times); memory: two
+// bits a word for its marks, the table of distinct packed keys (at most
+// 3/4 full, or 2/3 when made for the estimate), 4 KiB for the estimate,
+// the wide classes' table (20 bytes an entry, 1/2 to 3/4 full), the long
+// classes (their table, 8 bytes and one word a class, 4 bytes a
 // long word) and the message (room for a byte for each word not marked);
 // for a pipe, also the words' bytes in blocks and one byte a word for
 // its length. doc/performance.md has the figures of each list shape.
@@ -48,9 +52,10 @@
 // tests/literal_anagram.hpp (through the reader too, from a file and from
 // a pipe, with words across its refills; with the first pass's table
 // bounded low, so that the count starts again; a file whose classes fit
-// its bound read twice; every length limit of the packed, queued and
-// long words; the programs' peak memory on the shapes that need each
-// bound), and by fuzz/decoder_fuzz.cpp on any bytes.
+// its bound read twice; every length limit of the packed, wide, queued
+// and long words; the wide table across its growths; the programs' peak
+// memory on the shapes that need each bound), and by
+// fuzz/decoder_fuzz.cpp on any bytes.
 #pragma once
 
 #include <cstdint>

@@ -5,7 +5,9 @@
 //     register, each step's partner lanes by 64-bit shifts;
 //   avx2 (x86-64, at the avx2 level): the same network four values a
 //     register, each step's partner lanes by one byte shuffle and its
-//     choice by one blend.
+//     choice by one blend;
+//   neon (little-endian aarch64): the same two values a register, by
+//     table look-ups and bit selects.
 // The values past the last whole register go the next narrower way.
 // And the merges of a wide key's two sorted halves into its 16 sorted
 // bytes:
@@ -15,10 +17,12 @@
 //     bytes a bitonic sequence, then four vector steps (partners 8, 4,
 //     2, 1 lanes apart, by dword and word shuffles and 16-bit shifts);
 //   avx2 (x86-64, at the avx2 level): the same, two pairs a register,
-//     the reversal and each step's partners by one byte shuffle.
+//     the reversal and each step's partners by one byte shuffle;
+//   neon (little-endian aarch64): the same a pair a register.
 // The tables of paths are at the end (runframe/paths.hpp).
-// Cost: O(n); about 55 instructions a value (sse2), 8 (avx2), 280
-// (portable); a merge about 45 (sse2), 10 (avx2), 130 (portable).
+// Cost: O(n); about 55 instructions a value (sse2), 8 (avx2), 15
+// (neon, by the code's count), 280 (portable); a merge about 45 (sse2),
+// 10 (avx2), 20 (neon), 130 (portable).
 // Checked by tests/decoder_test.cpp (every path against std::sort on
 // every value of two byte values and on random ones, in batches of every
 // length up to 40; every merge likewise on 16 bytes) and
@@ -27,6 +31,8 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+#elif defined(__aarch64__)
+#include <arm_neon.h>
 #endif
 
 namespace {
@@ -99,7 +105,8 @@ void merge_portable(std::uint64_t* halves, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) merge_pair_portable(halves[2 * i], halves[2 * i + 1]);
 }
 
-#if defined(__x86_64__)
+// The steps' lane tables of the shuffling paths (SSE2's masks, AVX2's
+// and NEON's shuffles).
 // Lane masks of one step of the bitonic network: `low` the lanes i with
 // bit J of i clear (they meet lane i + J), `take_min` the lanes that keep
 // the smaller byte (the low lane of a pair in an ascending run of K
@@ -114,6 +121,36 @@ constexpr std::uint64_t lanes(int j, int k, bool take_min) {
   return m;
 }
 
+// The byte shuffle that gives each lane its partner, lane i ^ J of the
+// same value, in both values of a 128-bit half.
+constexpr long long partner_lanes(int j, int half) {
+  std::uint64_t m = 0;
+  for (int i = 0; i < 8; ++i) m |= std::uint64_t(8 * half + (i ^ j)) << (8 * i);
+  return static_cast<long long>(m);
+}
+
+// The byte shuffle that gives lane i of each pair lane i ^ J (J > 0),
+// or, for J = 0, that reverses the pair's second half.
+constexpr long long merge_partners(int j, int half) {
+  std::uint64_t m = 0;
+  for (int i = 0; i < 8; ++i) {
+    const int lane = 8 * half + i;
+    const int from = j > 0 ? lane ^ j : half == 0 ? lane : 15 - i;
+    m |= std::uint64_t(from) << (8 * i);
+  }
+  return static_cast<long long>(m);
+}
+
+// The lanes of a pair that keep the smaller byte in the step J apart.
+constexpr long long merge_low(int j, int half) {
+  std::uint64_t m = 0;
+  for (int i = 0; i < 8; ++i) {
+    if (((8 * half + i) & j) == 0) m |= std::uint64_t{0xff} << (8 * i);
+  }
+  return static_cast<long long>(m);
+}
+
+#if defined(__x86_64__)
 template <int J, int K>
 __m128i bitonic_step(__m128i x) {
   const __m128i low = _mm_set1_epi64x(static_cast<long long>(lanes(J, K, false)));
@@ -175,14 +212,6 @@ void merge_sse2(std::uint64_t* halves, std::size_t n) {
   }
 }
 
-// The byte shuffle that gives each lane its partner, lane i ^ J of the
-// same value, in both values of a 128-bit half.
-constexpr long long partner_lanes(int j, int half) {
-  std::uint64_t m = 0;
-  for (int i = 0; i < 8; ++i) m |= std::uint64_t(8 * half + (i ^ j)) << (8 * i);
-  return static_cast<long long>(m);
-}
-
 template <int J, int K>
 __attribute__((target("avx2"))) __m256i bitonic_step_avx2(__m256i x) {
   const __m256i partner = _mm256_set_epi64x(partner_lanes(J, 1), partner_lanes(J, 0),
@@ -190,27 +219,6 @@ __attribute__((target("avx2"))) __m256i bitonic_step_avx2(__m256i x) {
   const __m256i take_min = _mm256_set1_epi64x(static_cast<long long>(lanes(J, K, true)));
   const __m256i other = _mm256_shuffle_epi8(x, partner);
   return _mm256_blendv_epi8(_mm256_max_epu8(x, other), _mm256_min_epu8(x, other), take_min);
-}
-
-// The byte shuffle that gives lane i of each pair lane i ^ J (J > 0),
-// or, for J = 0, that reverses the pair's second half.
-constexpr long long merge_partners(int j, int half) {
-  std::uint64_t m = 0;
-  for (int i = 0; i < 8; ++i) {
-    const int lane = 8 * half + i;
-    const int from = j > 0 ? lane ^ j : half == 0 ? lane : 15 - i;
-    m |= std::uint64_t(from) << (8 * i);
-  }
-  return static_cast<long long>(m);
-}
-
-// The lanes of a pair that keep the smaller byte in the step J apart.
-constexpr long long merge_low(int j, int half) {
-  std::uint64_t m = 0;
-  for (int i = 0; i < 8; ++i) {
-    if (((8 * half + i) & j) == 0) m |= std::uint64_t{0xff} << (8 * i);
-  }
-  return static_cast<long long>(m);
 }
 
 template <int J>
@@ -258,10 +266,79 @@ __attribute__((target("avx2"))) void sort_batch_avx2(std::uint64_t* values, std:
 }
 #endif
 
+#if defined(__aarch64__) && !defined(__AARCH64EB__)
+// A register of two halves given as u64 constants (lane i of a half its
+// bits 8i).
+inline uint8x16_t halves_of(std::uint64_t low, std::uint64_t high) {
+  return vreinterpretq_u8_u64(vcombine_u64(vcreate_u64(low), vcreate_u64(high)));
+}
+
+template <int J, int K>
+uint8x16_t bitonic_step_neon(uint8x16_t x) {
+  const uint8x16_t partner = halves_of(static_cast<std::uint64_t>(partner_lanes(J, 0)),
+                                       static_cast<std::uint64_t>(partner_lanes(J, 1)));
+  const uint8x16_t take_min = halves_of(lanes(J, K, true), lanes(J, K, true));
+  const uint8x16_t other = vqtbl1q_u8(x, partner);
+  return vbslq_u8(take_min, vminq_u8(x, other), vmaxq_u8(x, other));
+}
+
+uint8x16_t sort_neon(uint8x16_t v) {
+  v = bitonic_step_neon<1, 2>(v);
+  v = bitonic_step_neon<2, 4>(v);
+  v = bitonic_step_neon<1, 4>(v);
+  v = bitonic_step_neon<4, 8>(v);
+  v = bitonic_step_neon<2, 8>(v);
+  return bitonic_step_neon<1, 8>(v);
+}
+
+// The bitonic network two values a register, each step's partners by one
+// table look-up and its choice by one bit select; a last odd value alone
+// in a register.
+void sort_batch_neon(std::uint64_t* values, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    auto* p = reinterpret_cast<std::uint8_t*>(values + i);
+    vst1q_u8(p, sort_neon(vld1q_u8(p)));
+  }
+  if (i < n) {
+    auto* p = reinterpret_cast<std::uint8_t*>(values + i);
+    vst1_u8(p, vget_low_u8(sort_neon(vcombine_u8(vld1_u8(p), vdup_n_u8(0)))));
+  }
+}
+
+template <int J>
+uint8x16_t merge_step_neon(uint8x16_t x) {
+  const uint8x16_t partner = halves_of(static_cast<std::uint64_t>(merge_partners(J, 0)),
+                                       static_cast<std::uint64_t>(merge_partners(J, 1)));
+  const uint8x16_t low = halves_of(static_cast<std::uint64_t>(merge_low(J, 0)),
+                                   static_cast<std::uint64_t>(merge_low(J, 1)));
+  const uint8x16_t other = vqtbl1q_u8(x, partner);
+  return vbslq_u8(low, vminq_u8(x, other), vmaxq_u8(x, other));
+}
+
+// The bitonic merge a pair a register: the second half reversed, then
+// each step's partners by one table look-up.
+void merge_neon(std::uint64_t* halves, std::size_t n) {
+  const uint8x16_t reverse = halves_of(static_cast<std::uint64_t>(merge_partners(0, 0)),
+                                       static_cast<std::uint64_t>(merge_partners(0, 1)));
+  for (std::size_t i = 0; i < n; ++i) {
+    auto* p = reinterpret_cast<std::uint8_t*>(halves + 2 * i);
+    uint8x16_t x = vqtbl1q_u8(vld1q_u8(p), reverse);
+    x = merge_step_neon<8>(x);
+    x = merge_step_neon<4>(x);
+    x = merge_step_neon<2>(x);
+    x = merge_step_neon<1>(x);
+    vst1q_u8(p, x);
+  }
+}
+#endif
+
 constexpr VectorPath<SortBatch> kSortPaths[] = {
 #if defined(__x86_64__)
     {"avx2_u64x4", cpu::Level::avx2, sort_batch_avx2},
     {"sse2_u64x2", cpu::Level::sse2, sort_batch_sse2},
+#elif defined(__aarch64__) && !defined(__AARCH64EB__)
+    {"neon_u64x2", cpu::Level::neon, sort_batch_neon},
 #endif
     {"portable", cpu::Level::portable, sort_portable},
 };
@@ -270,6 +347,8 @@ constexpr VectorPath<MergeHalves> kMergePaths[] = {
 #if defined(__x86_64__)
     {"avx2_u8x32", cpu::Level::avx2, merge_avx2},
     {"sse2_u8x16", cpu::Level::sse2, merge_sse2},
+#elif defined(__aarch64__) && !defined(__AARCH64EB__)
+    {"neon_u8x16", cpu::Level::neon, merge_neon},
 #endif
     {"portable", cpu::Level::portable, merge_portable},
 };

@@ -4,13 +4,13 @@
 //     order; packed into 64 bits when the word has at most 8 bytes and no
 //     NUL (byte i the i-th smallest, 0 below), sorted by a network a batch
 //     of words at a time (decoder/keys.cpp): AVX2 four words a register
-//     (chosen at run time), SSE2 two (part of every x86-64), 19
-//     branch-free exchanges a word elsewhere;
+//     (chosen at run time), SSE2 two (part of every x86-64), NEON two
+//     (aarch64), 19 branch-free exchanges a word elsewhere.
 //     A word of 9 to 16 bytes and no NUL has a wide key: its bytes in
 //     ascending order in two u64 (the 8 smallest, then the 8 largest; 0
 //     below), each half sorted by the same networks, the two then merged
-//     (a bitonic merge: AVX2 two keys a register or SSE2 one on x86-64,
-//     else 16 branch-free steps);
+//     (a bitonic merge: AVX2 two keys a register, SSE2 or NEON one, else
+//     16 branch-free steps);
 //   digit counts (seanagramma3's classes): how often each decimal digit
 //     occurs; packed when every count is below 64, six bits each.
 // Whether a class has a packed or wide key depends only on the class, so
@@ -250,7 +250,8 @@ constexpr std::uint64_t wide_hash(std::uint64_t low, std::uint64_t high) {
 // same_class().
 // kInlineBytes: how many bytes of a word waiting to be picked the decoder
 // carries in its batch (a multiple of Input::kSlack), enough for most
-// packed words (every sorted one, a digit one up to 63 digits).
+// packed words (every sorted one and every wide one, a digit one up to
+// 63 digits).
 struct SortedBytes {
   static constexpr std::size_t kInlineBytes = 16;
   [[gnu::always_inline]] static bool start(const char* word, std::size_t length,

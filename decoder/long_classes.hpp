@@ -1,4 +1,4 @@
-// LongClasses: the classes of the words that have no packed key
+// LongClasses: the classes of the words that have no packed or wide key
 // (decoder/keys.hpp), for either kind of key: each new class gets the
 // next number, and its count goes up with each of its words.
 //
