@@ -1,10 +1,12 @@
 #include "runframe/input.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
 
 #include "runframe/file.hpp"
+#include "runframe/memory.hpp"
 #include "runframe/report.hpp"
 #include "runframe/scan.hpp"
 
@@ -198,12 +200,38 @@ bool Input::start_token() {
   return skip_space();
 }
 
-void Input::take_word(std::string& to) {
+Input::Carry::~Carry() {
+  big_free(bytes_, room_);
+}
+
+void Input::Carry::make_room(std::size_t bytes) {
+  if (bytes <= room_) return;
+  const std::size_t room = big_size(std::max(bytes, 2 * room_));
+  void* p = bytes_ == nullptr ? big_alloc(room) : big_grow(bytes_, room_, room);
+  if (p == nullptr) throw std::bad_alloc();
+  bytes_ = static_cast<char*>(p);
+  room_ = room;
+}
+
+void Input::Carry::append(const char* from, std::size_t n) {
+  if (n > static_cast<std::size_t>(-1) - kSlack - used_) throw std::bad_alloc();
+  make_room(used_ + n + kSlack);
+  std::memcpy(bytes_ + used_, from, n);
+  used_ += n;
+}
+
+std::string_view Input::Carry::word() {
+  make_room(used_ + kSlack);
+  std::memset(bytes_ + used_, 0, kSlack);
+  return {bytes_, used_};
+}
+
+void Input::take_word(Carry& to) {
   for (;;) {
     const char* begin = buffer_.get() + pos_;
     const char* end = buffer_.get() + len_;
     const char* p = find_space(begin, end, find_space_, inline16_);
-    to.append(begin, p);
+    to.append(begin, static_cast<std::size_t>(p - begin));
     pos_ += static_cast<std::size_t>(p - begin);
     if (p != end) return;
     if (!refill()) {
@@ -225,9 +253,7 @@ bool Input::read_word_slow(std::string_view& word) {
   }
   carry_.clear();
   take_word(carry_);
-  const std::size_t length = carry_.size();
-  carry_.resize(length + kSlack);
-  word = std::string_view(carry_.data(), length);
+  word = carry_.word();
   return true;
 }
 

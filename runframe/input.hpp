@@ -119,8 +119,28 @@ class Input {
   bool skip_space();
   // Before a token: a failed or ended reader fails; else skip_space().
   bool start_token();
+  // A word that crosses a refill, with kSlack bytes of room past it, in
+  // memory that grows by moving its pages (runframe/memory.hpp): a word
+  // of many megabytes is copied once, not again at each doubling.
+  class Carry {
+   public:
+    Carry() = default;
+    Carry(const Carry&) = delete;
+    Carry& operator=(const Carry&) = delete;
+    ~Carry();
+    void clear() { used_ = 0; }
+    void append(const char* from, std::size_t n);
+    // The bytes so far, the slack after them set to 0.
+    std::string_view word();
+
+   private:
+    void make_room(std::size_t bytes);
+    char* bytes_ = nullptr;
+    std::size_t used_ = 0;
+    std::size_t room_ = 0;
+  };
   // Appends the bytes up to the next whitespace or the end of the data.
-  void take_word(std::string& to);
+  void take_word(Carry& to);
   // read() and read_word() the whole way: anywhere in the buffer, across
   // refills, at the end of the data.
   bool read_int_slow(std::int32_t& value);
@@ -143,8 +163,8 @@ class Input {
     void operator()(char* p) const { ::operator delete[](p, std::align_val_t{kBufferAlignment}); }
   };
   std::unique_ptr<char[], FreeBuffer> buffer_;
-  std::size_t size_;   // how much of buffer_ a refill may fill
-  std::string carry_;  // a word that crosses a refill
+  std::size_t size_;  // how much of buffer_ a refill may fill
+  Carry carry_;
   bool crlf_lines_;
   std::size_t pos_ = 0;
   std::size_t len_ = 0;

@@ -280,6 +280,41 @@ TEST(Input, WordsAroundTheSixteenBytesReadInline) {
   }
 }
 
+// Words longer than the buffer are copied as they cross its refills, the
+// copy growing from small memory into large pages (256 KiB and more) and
+// on: every word whole with its slack readable, a later shorter word in
+// the same copy no longer than itself; then the data read again.
+TEST(Input, WordsAcrossRefillsAsTheirCopyGrows) {
+  std::mt19937 rng(256);
+  const std::size_t lengths[] = {
+      40,      4095,          4096, 4097, (256 << 10) - 17, (256 << 10), (256 << 10) + 1,
+      3 << 20, (3 << 20) + 5, 100};
+  std::string data;
+  std::vector<std::string> words;
+  for (const std::size_t length : lengths) {
+    std::string w(length, ' ');
+    for (char& c : w) c = static_cast<char>('!' + rng() % 90);
+    data += w + (rng() % 2 != 0 ? "\n" : " \t");
+    words.push_back(std::move(w));
+  }
+  Input in(file_with(data), 4096);
+  for (int reading = 0; reading < 2; ++reading) {
+    SCOPED_TRACE(reading == 0 ? "first reading" : "read again");
+    for (const std::string& expected : words) {
+      std::string_view word;
+      ASSERT_TRUE(in.read_word(word));
+      ASSERT_EQ(word.size(), expected.size());
+      ASSERT_TRUE(word == expected) << expected.size() << " bytes";
+      // The slack is readable (the sanitizers check the read).
+      const std::string slack(word.data() + word.size(), Input::kSlack);
+      EXPECT_EQ(slack.size(), Input::kSlack);
+    }
+    std::string_view word;
+    EXPECT_FALSE(in.read_word(word));
+    in.read_again();
+  }
+}
+
 // Integers read inline within 16 bytes and the whole way past them: 1 to
 // 15 blanks before, a sign, 1 to 12 digits (every value of up to ten digits
 // goes inline when it fits the 16 bytes; past 32 bits it fails; leading
