@@ -121,13 +121,6 @@ class HashTable {
       if (entries_[i].value != kFree) f(entries_[i].key(), entries_[i].value);
     }
   }
-  // `f(entry)` for every entry held, in the table's order.
-  template <typename F>
-  void each_entry(F f) const {
-    for (std::size_t i = 0; i < size_; ++i) {
-      if (entries_[i].value != kFree) f(entries_[i]);
-    }
-  }
   std::size_t entries() const { return size_; }
   // Whether one more key would make the table grow.
   bool full() const { return 4 * (used_ + 1) > 3 * size_; }

@@ -85,7 +85,10 @@ class Decoder {
   [[gnu::always_inline]] void count_class(std::string_view word) {
     const std::size_t index = counted_++;
     const char* data = keep_words_ ? words_.add(word) : word.data();
-    if (index % 64 == 0) ends_passed_.push_back(0);
+    if (index % 64 == 0) {
+      ends_passed_.push_back(0);
+      if constexpr (Key::kWide) alone_.push_back(0);
+    }
     std::uint64_t k = 0;
     std::uint64_t high = 0;
     if (Key::start(data, word.size(), k)) {
@@ -133,17 +136,6 @@ class Decoder {
     // The empty word's class is packed (key 0) with both keys.
     if (missing > 0 && packed_.find(0) != 0) {
       packed_.find_or_add(0, 0) += static_cast<std::uint32_t>(missing);
-    }
-    // A wide class of one word: that word picks its first byte, with no
-    // search.
-    if constexpr (Key::kWide) {
-      alone_.assign(ends_passed_.size(), 0);
-      std::uint64_t* alone = alone_.data();
-      wide_.each_entry([alone](const WideCount& e) {
-        if ((e.value & WideCount::kAlone) == 0) return;
-        const std::uint32_t place = e.value & ~WideCount::kAlone;
-        alone[place / 64] |= std::uint64_t{1} << (place % 64);
-      });
     }
     // A word that is not marked appends at most one byte.
     std::size_t marked = 0;
@@ -470,11 +462,16 @@ class Decoder {
         hash, WideCount::kAlone | static_cast<std::uint32_t>(w.index),
         [&](const WideCount& c) { return c.holds(halves); }, added);
     if (added) {
+      alone_[w.index / 64] |= std::uint64_t{1} << (w.index % 64);
       e.parts[0] = static_cast<std::uint32_t>(halves[0]);
       e.parts[1] = static_cast<std::uint32_t>(halves[0] >> 32);
       e.parts[2] = static_cast<std::uint32_t>(halves[1]);
       e.parts[3] = static_cast<std::uint32_t>(halves[1] >> 32);
     } else {
+      if ((e.value & WideCount::kAlone) != 0) {
+        const std::uint32_t first = e.value & ~WideCount::kAlone;
+        alone_[first / 64] &= ~(std::uint64_t{1} << (first % 64));
+      }
       e.value = e.count() + 1;
     }
     mark_if_passed(w.index, w.length, e.count());
@@ -504,7 +501,9 @@ class Decoder {
   Batches<CountingStages> counting_{CountingStages{this}};
   Batches<PickingStages> picking_{PickingStages{this}};
   BigVector<std::uint64_t> ends_passed_;  // a bit a word: its count is past its end
-  BigVector<std::uint64_t> alone_;        // a bit a word: the only word of its wide class
+  // A bit a word: the only word of its wide class (set when the class
+  // is added, cleared when a second word joins it).
+  BigVector<std::uint64_t> alone_;
   BigVector<char> stringaout_;
 };
 

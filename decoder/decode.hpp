@@ -16,7 +16,7 @@
 // words than they have bytes (counts only grow: such a word appends
 // nothing), and gives each long word its class's number; the last makes
 // each other packed or wide word's key again and reads its count (a
-// wide class of one word, marked between the passes, picks its first
+// wide class of one word, marked in the first pass, picks its first
 // byte with no search), and takes a long word's count by its number. A
 // file is read again for each later pass, so that its words are never
 // held in memory; data that goes by once (a pipe) has its words kept by
