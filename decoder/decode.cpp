@@ -203,7 +203,7 @@ class Decoder {
     std::size_t index;  // its place in the list (counting)
     std::uint32_t length;
     Kind kind;
-    std::uint8_t pair;   // a wide class's: its halves in the batch's
+    std::uint8_t pair;   // a wide class's: which pair of the batch's halves is its key
     std::uint64_t hash;  // a long class's
     const char* kept;    // a word the first pass keeps, else nullptr
     std::size_t at;      // else where in the batch's bytes its copy is
