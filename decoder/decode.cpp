@@ -188,6 +188,7 @@ class Decoder {
   }
 
  private:
+  // The packed kinds first: the stages take them by one comparison.
   enum class Kind : std::uint8_t {
     packed,          // a packed class; picking: its bytes inline
     packed_outside,  // picking a packed class whose bytes are outside the item
@@ -383,50 +384,52 @@ class Decoder {
 
   struct CountingStages {
     Decoder* d;
+    // The packed words first: the most of most lists.
     [[gnu::always_inline]] void fetch(std::uint64_t key, const Waiting& w) const {
-      if (w.kind == Kind::long_class) {
-        d->long_.prefetch(w.hash);
+      if (w.kind == Kind::packed) {
+        if (d->counting_packed_ || d->recounting_) d->packed_.prefetch(key);  // else estimated
       } else if (w.kind == Kind::wide) {
         d->wide_.prefetch(key);
-      } else if (d->counting_packed_ || d->recounting_) {
-        d->packed_.prefetch(key);  // else only estimated
+      } else {
+        d->long_.prefetch(w.hash);
       }
     }
     void handle(std::uint64_t key, const Waiting& w, const Batch& b) const {
-      if (w.kind == Kind::long_class) {
-        d->add_long(w.hash, b.outside(w), w.length, w.kept != nullptr, w.index);
+      if (w.kind == Kind::packed) {
+        d->count_packed(key, w);
       } else if (w.kind == Kind::wide) {
         d->count_wide(key, w, b.halves.data() + 2 * w.pair);
       } else {
-        d->count_packed(key, w);
+        d->add_long(w.hash, b.outside(w), w.length, w.kept != nullptr, w.index);
       }
     }
   };
   struct PickingStages {
     Decoder* d;
+    // The packed words first (the two packed kinds come first in Kind).
     [[gnu::always_inline]] void fetch(std::uint64_t key, const Waiting& w) const {
-      if (w.kind == Kind::wide) {
-        d->wide_.prefetch(key);
-      } else if (w.kind != Kind::picked) {
+      if (w.kind <= Kind::packed_outside) {
         d->packed_.prefetch(key);
+      } else if (w.kind == Kind::wide) {
+        d->wide_.prefetch(key);
       }
     }
     void handle(std::uint64_t key, const Waiting& w, const Batch& b) const {
+      if (w.kind <= Kind::packed_outside) {
+        const char* word = w.kind == Kind::packed ? w.bytes : b.outside(w);
+        const std::uint32_t c = d->packed_.find(key);  // 0 for a class never counted
+        if (c - 1 < w.length) d->stringaout_.push_back(word[c - 1]);
+        return;
+      }
       if (w.kind == Kind::picked) {
         if (w.length != 0) d->stringaout_.push_back(w.bytes[0]);
         return;
       }
-      if (w.kind == Kind::wide) {
-        const std::uint64_t* halves = b.halves.data() + 2 * w.pair;
-        const WideCount* e =
-            d->wide_.find_matching(key, [&](const WideCount& c) { return c.holds(halves); });
-        const std::uint32_t c = e != nullptr ? e->count() : 0;  // 0 for a class never counted
-        if (c - 1 < w.length) d->stringaout_.push_back(w.bytes[c - 1]);
-        return;
-      }
-      const char* word = w.kind == Kind::packed ? w.bytes : b.outside(w);
-      const std::uint32_t c = d->packed_.find(key);  // 0 for a class never counted
-      if (c - 1 < w.length) d->stringaout_.push_back(word[c - 1]);
+      const std::uint64_t* halves = b.halves.data() + 2 * w.pair;  // a wide class
+      const WideCount* e =
+          d->wide_.find_matching(key, [&](const WideCount& c) { return c.holds(halves); });
+      const std::uint32_t c = e != nullptr ? e->count() : 0;  // 0 for a class never counted
+      if (c - 1 < w.length) d->stringaout_.push_back(w.bytes[c - 1]);
     }
   };
 
