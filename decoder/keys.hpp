@@ -265,11 +265,11 @@ struct SortedBytes {
     return keys_detail::wide_start(word, length, low, high);
   }
   static void complete_wide(std::uint64_t* halves, std::size_t n) { sort_wide(halves, n); }
+  // Long: neither a packed nor a wide key.
   static bool has_long_key(const char* word, std::size_t length) {
-    using keys_detail::has_nul, keys_detail::load8;
-    if (length <= 8) return has_nul(load8(word, length), length);
-    return length > 16 || has_nul(load8(word, 8), 8) ||
-           has_nul(load8(word + 8, length - 8), length - 8);
+    std::uint64_t low = 0, high = 0;
+    return !keys_detail::sorted_start(word, length, low) &&
+           !keys_detail::wide_start(word, length, low, high);
   }
   static std::uint64_t class_hash(const char* word, std::size_t length) {
     return keys_detail::sorted_hash(word, length);
