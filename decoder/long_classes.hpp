@@ -6,17 +6,17 @@
 // caller's own copy where it keeps the words (a pipe's list), else a copy
 // in a WordStore of the classes' words. The hash table's entries hold 32
 // bits of the class's hash (Key::class_hash(), the same for every word of
-// the class), its number and where its word is; a word finds its class by
-// the hash and then by Key::same_class() against the class's word, so
-// that two classes whose hashes meet cost a comparison, never a wrong
-// count. The table grows by half at 3/4 full (between 1/2 and 3/4 full:
-// a class costs 21 to 32 bytes there). Once the counting is over, the
-// table and the words are let go (forget_words()): a later pass finds a
-// word's class by the number the first pass gave it, and checks it by
-// the hash.
+// the class) and its number; the class (by its number) holds its count,
+// the hash and where its word is. A word finds its class by the hash and
+// then by Key::same_class() against the class's word, so that two classes
+// whose hashes meet cost a comparison, never a wrong count. The table
+// grows by half at 3/4 full (between 1/2 and 3/4 full: 8 bytes an entry,
+// 11 to 16 bytes a class). Once the counting is over, the table and the
+// words are let go (forget_words()): a later pass finds a word's class by
+// the number the first pass gave it, and checks it by the hash.
 // Cost: O(length) a word for its hash, and a comparison with each class
 // word whose 32 hash bits it meets (its own class's, and by chance one in
-// 2^32 of the others); memory: the table, 8 bytes a class, and each
+// 2^32 of the others); memory: the table, 16 bytes a class, and each
 // class's first word with one byte of length (ten at 255 bytes and more).
 // Checked by tests/decoder_test.cpp (against the literal rule; classes
 // whose hashes all meet; the table across its growths) and by
@@ -49,8 +49,7 @@ class LongClasses {
         key(hash), 0, [&](const Entry& c) { return matches(c, word, length); }, added);
     if (added) {
       e.value = static_cast<std::uint32_t>(classes_.size() + 1);
-      e.word = kept ? word : lookup_words_->add({word, length});
-      classes_.push_back(Class{0, key(hash)});
+      classes_.push_back(Class{0, key(hash), kept ? word : lookup_words_->add({word, length})});
     }
     const std::uint32_t number = e.value - 1;
     ++classes_[number].count;
@@ -78,17 +77,18 @@ class LongClasses {
   struct Entry {
     std::uint32_t hash;
     std::uint32_t value;  // the class's number + 1; 0: a free entry
-    const char* word;     // the class's word, kept by a WordStore
     std::uint32_t key() const { return hash; }
-    static Entry of(std::uint32_t key, std::uint32_t value) { return {key, value, nullptr}; }
+    static Entry of(std::uint32_t key, std::uint32_t value) { return {key, value}; }
   };
   struct Class {
     std::uint32_t count;
     std::uint32_t hash;
+    const char* word;  // its first word, kept by a WordStore until forget_words()
   };
   static std::uint32_t key(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
-  static bool matches(const Entry& c, const char* word, std::size_t length) {
-    return Key::same_class(word, length, c.word, WordStore::length_of(c.word));
+  bool matches(const Entry& e, const char* word, std::size_t length) const {
+    const char* kept = classes_[e.value - 1].word;
+    return Key::same_class(word, length, kept, WordStore::length_of(kept));
   }
 
   using Lookup = HashTable<Entry, std::uint32_t{0}>;
