@@ -933,7 +933,11 @@ TEST(DecoderPrograms, PeakMemoryStaysWithinItsBound) {
        [](std::mt19937& rng) {
          return random_word(rng, 9 + rng() % 8, "abcdefghijklmnopqrstuvwxyz");
        }},
-      {"distinct long words", 4.0, "velmora velmora2 velmora3", 400000,
+      // Long classes (here the words of 17 bytes and more) cost their
+      // table, 8 bytes an entry, their 16 bytes and their first word
+      // (2.63 bytes a byte here; 2.90 with the word's place in 16-byte
+      // entries).
+      {"distinct long words", 2.8, "velmora velmora2 velmora3", 400000,
        [](std::mt19937& rng) {
          return random_word(rng, 9 + rng() % 24, "abcdefghijklmnopqrstuvwxyz");
        }},
