@@ -531,8 +531,9 @@ std::string decode_words_as(const std::vector<std::string>& sequenza, std::int64
 
 // Reads the count again and hands over up to `words` words to `take`, as
 // the first pass read them (should the file have changed since, no more
-// words than the first pass counted, and none it did not count picks a
-// byte).
+// words than the first pass counted; a word whose class it did not count
+// picks nothing, unless it stands where a word alone in its wide class
+// stood: that place picks its first byte, unchecked).
 template <typename Take>
 void read_words_again(Input& in, std::int64_t words, Take take) {
   in.read_again();

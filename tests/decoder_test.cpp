@@ -760,8 +760,9 @@ TEST(Decode, ThroughTheReaderAcrossRefills) {
 #ifndef _WIN32
 // A file that changes between the two passes (another program writes it)
 // gives the message of the words read again, as far as the first pass
-// counted them: never more words, and a word of a class never counted
-// picks nothing (long ones included).
+// counted them: never more words; a word of a class never counted picks
+// nothing (long ones included), but where the first pass's word was alone
+// in its wide class the place picks the new word's first byte, unchecked.
 std::string changed_between_passes;
 
 TEST(Decode, AFileChangedBetweenThePassesStaysWithinTheFirstCount) {
@@ -774,20 +775,29 @@ TEST(Decode, AFileChangedBetweenThePassesStaysWithinTheFirstCount) {
     }
     return ::lseek(fd, offset, whence);
   };
+  const std::string long_word(20, 'q');
   const struct {
-    std::string second, message;
+    std::string first, second, message;
   } cases[] = {
-      {"2 ba dc", "bd"},
-      {"4 ba dc ab ab", "bd"},
-      {"1 ab", "a"},
-      {"2 abc de", ""},
-      {"2 " + std::string(20, 'q') + " 2", ""},
-      {"", ""},
+      {"2 ab cd", "2 ba dc", "bd"},
+      {"2 ab cd", "4 ba dc ab ab", "bd"},
+      {"2 ab cd", "1 ab", "a"},
+      {"2 ab cd", "", ""},
+      {"2 ab cd", "2 abc de", ""},
+      {"2 ab cd", "2 " + long_word + " 2", ""},
+      {"4 ab ba cd dc", "4 abc de ba xy", "a"},
+      {"4 ab ba cd dc", "4 " + long_word + " ab ba cd", "bad"},
+      // Wide words alone in their classes: each place picks the first
+      // byte of a wide word there now, unchecked (a packed one is looked
+      // up); a wide class of two, only its own words.
+      {"2 abcdefghi jklmnopqr", "2 zabcdefghi yxwvutsrq", "zy"},
+      {"2 abcdefghi jklmnopqr", "2 zabcdefghi yx", "z"},
+      {"2 abcdefghi ihgfedcba", "2 zabcdefghi ihgfedcba", "h"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.second);
+    SCOPED_TRACE(c.first + " then " + c.second);
     changed_between_passes = c.second;
-    Input in(scratch_file("2 ab cd"));
+    Input in(scratch_file(c.first));
     const BigVector<char> message = decode_input(in, AnagramKey::sorted);
     EXPECT_EQ(std::string(message.begin(), message.end()), c.message);
   }
