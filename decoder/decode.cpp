@@ -87,7 +87,7 @@ class Decoder {
     const char* data = keep_words_ ? words_.add(word) : word.data();
     if (index % 64 == 0) {
       ends_passed_.push_back(0);
-      if constexpr (Key::kWide) alone_.push_back(0);
+      if (!alone_.empty()) alone_.push_back(0);
     }
     std::uint64_t k = 0;
     std::uint64_t high = 0;
@@ -354,7 +354,8 @@ class Decoder {
   // The last pass on a wide class: its count looked up in its batch, its
   // bytes inline.
   [[gnu::noinline]] void pick_wide(const char* word, std::size_t length, std::size_t index) {
-    if ((alone_[index / 64] >> (index % 64) & 1) != 0) {
+    // (No wide class counted, no marks: a file changed since.)
+    if (!alone_.empty() && (alone_[index / 64] >> (index % 64) & 1) != 0) {
       picking_.add(0, [&](Waiting& w, Batch&) {
         w.kind = Kind::picked;
         w.length = 1;
@@ -465,6 +466,7 @@ class Decoder {
         hash, WideCount::kAlone | static_cast<std::uint32_t>(w.index),
         [&](const WideCount& c) { return c.holds(halves); }, added);
     if (added) {
+      if (alone_.empty()) alone_.assign(ends_passed_.size(), 0);
       alone_[w.index / 64] |= std::uint64_t{1} << (w.index % 64);
       e.parts[0] = static_cast<std::uint32_t>(halves[0]);
       e.parts[1] = static_cast<std::uint32_t>(halves[0] >> 32);
@@ -505,7 +507,8 @@ class Decoder {
   Batches<PickingStages> picking_{PickingStages{this}};
   BigVector<std::uint64_t> ends_passed_;  // a bit a word: its count is past its end
   // A bit a word: the only word of its wide class (set when the class
-  // is added, cleared when a second word joins it).
+  // is added, cleared when a second word joins it); empty until a wide
+  // class is, then as long as ends_passed_.
   BigVector<std::uint64_t> alone_;
   BigVector<char> stringaout_;
 };

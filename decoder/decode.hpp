@@ -44,8 +44,8 @@
 // bits a word for its marks, the table of distinct packed keys (at most
 // 3/4 full, or 2/3 when made for the estimate), 4 KiB for the estimate,
 // the wide classes' table (20 bytes an entry, 1/2 to 3/4 full), the long
-// classes (their table, 8 bytes and one word a class, 4 bytes a
-// long word) and the message (room for a byte for each word not marked);
+// classes (their table, 8 bytes an entry; 16 bytes and one word a class;
+// 4 bytes a long word) and the message (room for a byte for each word not marked);
 // for a pipe, also the words' bytes in blocks and one byte a word for
 // its length. doc/performance.md has the figures of each list shape.
 // Checked by tests/decoder_test.cpp against the literal N*N rule of

@@ -793,6 +793,8 @@ TEST(Decode, AFileChangedBetweenThePassesStaysWithinTheFirstCount) {
       {"2 abcdefghi jklmnopqr", "2 zabcdefghi yxwvutsrq", "zy"},
       {"2 abcdefghi jklmnopqr", "2 zabcdefghi yx", "z"},
       {"2 abcdefghi ihgfedcba", "2 zabcdefghi ihgfedcba", "h"},
+      // A wide word where the first pass had none.
+      {"2 ab cd", "2 abcdefghi xy", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.first + " then " + c.second);
