@@ -75,9 +75,10 @@ class Decoder {
   // `keep_words`: the first pass keeps the words for the later ones (the
   // data cannot be read again); else the caller hands them over again.
   // `first_entries`: how large the first pass lets the table of packed
-  // keys grow.
-  Decoder(bool keep_words, std::size_t first_entries)
-      : keep_words_(keep_words), first_entries_(first_entries) {}
+  // keys grow; `announced`: the words the list says it has (their count
+  // sizes the table's leaps, nothing more).
+  Decoder(bool keep_words, std::size_t first_entries, std::size_t announced)
+      : keep_words_(keep_words), first_entries_(first_entries), announced_(announced) {}
 
   // The first pass: counts the word's class (and keeps the word). `word`
   // is readable Input::kSlack bytes past its end. Inline in the reading
@@ -435,12 +436,11 @@ class Decoder {
   };
 
   void count_packed(std::uint64_t key, const Waiting& w) {
-    // In the first pass the table doubles, then grows kLeap times at
-    // once, up to its bound and no longer: full there, it is dropped, and
-    // the words are counted again.
+    // In the first pass the table grows (next_packed_entries()) up to its
+    // bound and no longer: full there, it is dropped, and the words are
+    // counted again.
     if (!recounting_ && counting_packed_ && packed_.full()) {
-      const std::size_t factor = packed_.entries() < kDoublingEntries ? 2 : kLeap;
-      const std::size_t longer = std::min(factor * packed_.entries(), first_entries_);
+      const std::size_t longer = std::min(next_packed_entries(w.index), first_entries_);
       if (longer > packed_.entries()) packed_.grow(longer);
       if (packed_.full()) {
         counting_packed_ = false;
@@ -456,6 +456,21 @@ class Decoder {
       return;
     }
     mark_if_passed(w.index, w.length, ++packed_.find_or_add(key, 0));
+  }
+  // The packed table's next size in the first pass, full now with the
+  // words before `index` counted: twice the size while it is below
+  // kDoublingEntries; past that, room for as many classes as the words
+  // announced would bring at the rate they came so far (a list's new
+  // classes most often come ever more slowly), 2/3 full, and at least
+  // twice and at most kLeap times the size.
+  std::size_t next_packed_entries(std::size_t index) const {
+    const std::size_t now = packed_.entries();
+    if (now < kDoublingEntries) return 2 * now;
+    const std::size_t classes = now / 4 * 3;
+    const std::size_t words = index + 1;
+    const std::size_t projected =
+        classes / words * announced_ + classes % words * announced_ / words;
+    return std::clamp(projected / 2 * 3, 2 * now, kLeap * now);
   }
   // A wide class's count up by one. The table grows by half at 3/4 full
   // (a class costs 27 to 40 bytes).
@@ -491,6 +506,7 @@ class Decoder {
 
   bool keep_words_;
   std::size_t first_entries_;
+  std::size_t announced_;
   bool counting_packed_ = true;  // the first pass counts packed classes still
   bool recounting_ = false;
   std::size_t counted_ = 0;
@@ -516,7 +532,7 @@ class Decoder {
 template <typename Key>
 std::string decode_words_as(const std::vector<std::string>& sequenza, std::int64_t missing,
                             std::size_t first_entries) {
-  Decoder<Key> decoder(true, first_entries);
+  Decoder<Key> decoder(true, first_entries, sequenza.size());
   std::string padded;
   for (const std::string& word : sequenza) {
     padded = word;
@@ -552,9 +568,10 @@ BigVector<char> decode_input_as(Input& in, std::optional<std::size_t> first_entr
   // kept. Decided once: every pass goes the way the first did.
   const long long file_size = in.file_size();
   const bool read_again = file_size >= 0;
-  Decoder<Key> decoder(!read_again, first_entries.value_or(first_pass_entries(file_size)));
   std::int32_t N = 0;
   in.read(N);
+  Decoder<Key> decoder(!read_again, first_entries.value_or(first_pass_entries(file_size)),
+                       static_cast<std::size_t>(std::max(N, 0)));
   std::string_view word;
   while (decoder.words_counted() < static_cast<std::size_t>(std::max(N, 0)) && in.read_word(word)) {
     decoder.count_class(word);

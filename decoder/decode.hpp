@@ -23,8 +23,8 @@
 // the first pass (decoder/word_store.hpp). The first pass lets the
 // table of packed keys grow to `first_entries` entries
 // (first_pass_entries() in the programs: from the file's size; the
-// table grows in place, so never twice over; past kDoublingEntries
-// kLeap times at once) and estimates how many packed classes there are
+// table grows in place, so never twice over; past kDoublingEntries by
+// leaps sized from the words the list announces) and estimates how many packed classes there are
 // (blocks/distinct_estimate.hpp); when the table is full at that bound,
 // it is dropped and a second pass counts the packed classes again into
 // a table made for the estimate. Every pass takes the words in batches
@@ -76,9 +76,12 @@
 inline constexpr std::size_t kFirstPassEntries = std::size_t{1} << 18;
 std::size_t first_pass_entries(long long file_size);
 // The first pass's table doubles up to this many entries (48 KiB), then
-// grows kLeap times at once (from 4096 to 65,536, then to 1,048,576
-// entries), up to its bound: a table far from full ends most searches at
-// their first entry (doc/performance.md, "the decoders' table growth").
+// leaps, up to its bound: to room for as many classes as the words the
+// list announces would bring at the rate they came so far, 2/3 full, at
+// least twice and at most kLeap times the table (a table far from full
+// ends most searches at their first entry: doc/performance.md, "the
+// decoders' table growth"; one sized for the classes to come holds no
+// empty megabytes).
 inline constexpr std::size_t kDoublingEntries = std::size_t{1} << 12;
 inline constexpr std::size_t kLeap = 16;
 

@@ -939,6 +939,12 @@ TEST(DecoderPrograms, PeakMemoryStaysWithinItsBound) {
       // would hold 0.7 bytes a byte here).
       {"distinct long words, then only repeats", 0.5, "velmora velmora3", 1000000,
        [&, n = std::size_t{0}](std::mt19937&) mutable { return vocabulary[n++ % 4096]; }},
+      // Packed classes a few times more than the table's doublings hold,
+      // among wide words: its leap makes room for the classes the rest of
+      // the list would bring at the rate they came (2.14 bytes a byte
+      // here), not for sixteen times the table's (2.58).
+      {"packed classes among wide words", 2.35, "velmora velmora3", 1000000,
+       [](std::mt19937& rng) { return random_word(rng, 1 + rng() % 16, "abcdefghijklm"); }},
       // Wide classes cost their table alone: 20 bytes an entry, 1/2 to
       // 3/4 full.
       {"distinct wide words", 2.5, "velmora velmora3", 1000000,
