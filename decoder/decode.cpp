@@ -459,23 +459,43 @@ class Decoder {
   }
   // The packed table's next size in the first pass, full now with the
   // words before `index` counted: twice the size while it is below
-  // kDoublingEntries; past that, room for as many classes as the words
-  // announced would bring at the rate they came so far (a list's new
-  // classes most often come ever more slowly), 2/3 full, and at least
-  // twice and at most kLeap times the size.
-  std::size_t next_packed_entries(std::size_t index) const {
+  // kDoublingEntries; past that, room_at_rate(), at least twice and at
+  // most kLeap times the size.
+  std::size_t next_packed_entries(std::size_t index) {
     const std::size_t now = packed_.entries();
     if (now < kDoublingEntries) return 2 * now;
-    const std::size_t classes = now / 4 * 3;
-    const std::size_t words = index + 1;
-    const std::size_t projected =
-        classes / words * announced_ + classes % words * announced_ / words;
-    return std::clamp(projected / 2 * 3, 2 * now, kLeap * now);
+    return room_at_rate(packed_pace_, now / 4 * 3, index, 2 * now, kLeap * now);
   }
-  // A wide class's count up by one. The table grows by half at 3/4 full
-  // (a class costs 27 to 40 bytes).
+  // Where a table last grew: its classes then, and the words before.
+  struct Pace {
+    std::size_t classes = 0;
+    std::size_t words = 0;
+  };
+  // Entries for `classes` and as many more as the rest of the words
+  // announced would bring at the pace they came since the table last grew
+  // (`pace`, now moved to here: the words before `index`), 2/3 full,
+  // from `least` to `most`. The pace since the last growth, not since the
+  // start: a list's new classes most often come ever more slowly.
+  std::size_t room_at_rate(Pace& pace, std::size_t classes, std::size_t index, std::size_t least,
+                           std::size_t most) {
+    const std::size_t words = index + 1;
+    const std::size_t rest = announced_ > words ? announced_ - words : 0;
+    const std::size_t added = classes - std::min(classes, pace.classes);
+    const std::size_t span = std::max<std::size_t>(1, words - std::min(words, pace.words));
+    const std::size_t projected = classes + added / span * rest + added % span * rest / span;
+    pace = Pace{classes, words};
+    return std::clamp(projected / 2 * 3, least, most);
+  }
+  // A wide class's count up by one. The table grows at 3/4 full, by half
+  // to four times, to room for the classes the rest of the list would
+  // bring at the pace they came since it last grew (room_at_rate()): a
+  // class costs about 30 bytes where they come at an even pace, and up
+  // to 107 in a table that leapt just as they stopped coming.
   void count_wide(std::uint64_t hash, const Waiting& w, const std::uint64_t* halves) {
-    if (wide_.full()) wide_.grow(wide_.entries() + wide_.entries() / 2);
+    if (wide_.full()) {
+      const std::size_t now = wide_.entries();
+      wide_.grow(room_at_rate(wide_pace_, now / 4 * 3, w.index, now + now / 2, 4 * now));
+    }
     bool added = false;
     WideCount& e = wide_.find_or_add_matching(
         hash, WideCount::kAlone | static_cast<std::uint32_t>(w.index),
@@ -507,6 +527,8 @@ class Decoder {
   bool keep_words_;
   std::size_t first_entries_;
   std::size_t announced_;
+  Pace packed_pace_;  // the first pass's packed table
+  Pace wide_pace_;
   bool counting_packed_ = true;  // the first pass counts packed classes still
   bool recounting_ = false;
   std::size_t counted_ = 0;

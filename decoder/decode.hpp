@@ -43,7 +43,7 @@
 // fetched ahead; a file's words read two or three times); memory: two
 // bits a word for its marks, the table of distinct packed keys (at most
 // 3/4 full, or 2/3 when made for the estimate), 4 KiB for the estimate,
-// the wide classes' table (20 bytes an entry, 1/2 to 3/4 full), the long
+// the wide classes' table (20 bytes an entry, 3/16 to 3/4 full), the long
 // classes (their table, 8 bytes an entry; 16 bytes and one word a class;
 // 4 bytes a long word) and the message (room for a byte for each word not marked);
 // for a pipe, also the words' bytes in blocks and one byte a word for
@@ -76,9 +76,10 @@
 inline constexpr std::size_t kFirstPassEntries = std::size_t{1} << 18;
 std::size_t first_pass_entries(long long file_size);
 // The first pass's table doubles up to this many entries (48 KiB), then
-// leaps, up to its bound: to room for as many classes as the words the
-// list announces would bring at the rate they came so far, 2/3 full, at
-// least twice and at most kLeap times the table (a table far from full
+// leaps, up to its bound: to room for its classes and as many more as the
+// rest of the words the list announces would bring at the pace they came
+// since it last grew, 2/3 full, at least twice and at most kLeap times
+// the table (a table far from full
 // ends most searches at their first entry: doc/performance.md, "the
 // decoders' table growth"; one sized for the classes to come holds no
 // empty megabytes).

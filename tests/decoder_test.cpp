@@ -927,6 +927,9 @@ TEST(DecoderPrograms, PeakMemoryStaysWithinItsBound) {
   std::vector<std::string> vocabulary(5000);
   for (auto& x : vocabulary)
     x = random_word(vocabulary_rng, 9 + vocabulary_rng() % 12, "abcdefghilmnoprstuvz");
+  std::vector<std::string> wide_vocabulary(50000);
+  for (auto& x : wide_vocabulary)
+    x = random_word(vocabulary_rng, 9 + vocabulary_rng() % 8, "abcdefghijklmnopqrstuvwxyz");
   const MemoryCase cases[] = {
       {"few classes of short words", 1.0, "velmora velmora2 velmora3", 1000000,
        [](std::mt19937& rng) { return random_word(rng, 1 + rng() % 8, "abcdefg0123456789"); }},
@@ -945,6 +948,11 @@ TEST(DecoderPrograms, PeakMemoryStaysWithinItsBound) {
       // here), not for sixteen times the table's (2.58).
       {"packed classes among wide words", 2.35, "velmora velmora3", 1000000,
        [](std::mt19937& rng) { return random_word(rng, 1 + rng() % 16, "abcdefghijklm"); }},
+      // Distinct wide words, then repeats: the wide table leaps to at most
+      // four times its size, however many classes the first words
+      // suggest (0.10 bytes a byte here; 1.19 at sixteen times).
+      {"distinct wide words, then only repeats", 0.5, "velmora velmora3", 1000000,
+       [&, n = std::size_t{0}](std::mt19937&) mutable { return wide_vocabulary[n++ % 50000]; }},
       // Wide classes cost their table alone: 20 bytes an entry, 1/2 to
       // 3/4 full.
       {"distinct wide words", 2.5, "velmora velmora3", 1000000,
