@@ -330,6 +330,11 @@ class Decoder {
   }
   void add_long(std::uint64_t hash, const char* word, std::size_t length, bool kept,
                 std::size_t index) {
+    // Grown as the wide table is (count_wide()).
+    if (long_.full()) {
+      const std::size_t now = long_.entries();
+      long_.grow(room_at_rate(long_pace_, now / 4 * 3, index, now + now / 2, 4 * now));
+    }
     const std::uint32_t number = long_.add(hash, word, length, kept);
     long_numbers_.push_back(number);
     mark_if_passed(index, length, long_.count(number));
@@ -529,6 +534,7 @@ class Decoder {
   std::size_t announced_;
   Pace packed_pace_;  // the first pass's packed table
   Pace wide_pace_;
+  Pace long_pace_;
   bool counting_packed_ = true;  // the first pass counts packed classes still
   bool recounting_ = false;
   std::size_t counted_ = 0;

@@ -10,8 +10,9 @@
 // the hash and where its word is. A word finds its class by the hash and
 // then by Key::same_class() against the class's word, so that two classes
 // whose hashes meet cost a comparison, never a wrong count. The table
-// grows by half at 3/4 full (between 1/2 and 3/4 full: 8 bytes an entry,
-// 11 to 16 bytes a class). Once the counting is over, the table and the
+// grows at 3/4 full: by half (then between 1/2 and 3/4 full, 8 bytes an
+// entry: 11 to 16 bytes a class), or to the size its owner gives first
+// (grow()). Once the counting is over, the table and the
 // words are let go (forget_words()): a later pass finds a word's class by
 // the number the first pass gave it, and checks it by the hash.
 // Cost: O(length) a word for its hash, and a comparison with each class
@@ -55,6 +56,11 @@ class LongClasses {
     ++classes_[number].count;
     return number;
   }
+  // Whether the next new class would make the table grow; grow() makes it
+  // `entries` (more than entries()) long.
+  bool full() const { return lookup_->full(); }
+  std::size_t entries() const { return lookup_->entries(); }
+  void grow(std::size_t entries) { lookup_->grow(entries); }
   // Asks for the entry where the search for `hash` starts.
   [[gnu::always_inline]] void prefetch(std::uint64_t hash) const { lookup_->prefetch(key(hash)); }
 

@@ -930,6 +930,9 @@ TEST(DecoderPrograms, PeakMemoryStaysWithinItsBound) {
   std::vector<std::string> wide_vocabulary(50000);
   for (auto& x : wide_vocabulary)
     x = random_word(vocabulary_rng, 9 + vocabulary_rng() % 8, "abcdefghijklmnopqrstuvwxyz");
+  std::vector<std::string> long_vocabulary(50000);
+  for (auto& x : long_vocabulary)
+    x = random_word(vocabulary_rng, 17 + vocabulary_rng() % 16, "abcdefghijklmnopqrstuvwxyz");
   const MemoryCase cases[] = {
       {"few classes of short words", 1.0, "velmora velmora2 velmora3", 1000000,
        [](std::mt19937& rng) { return random_word(rng, 1 + rng() % 8, "abcdefg0123456789"); }},
@@ -953,6 +956,11 @@ TEST(DecoderPrograms, PeakMemoryStaysWithinItsBound) {
       // suggest (0.10 bytes a byte here; 1.19 at sixteen times).
       {"distinct wide words, then only repeats", 0.5, "velmora velmora3", 1000000,
        [&, n = std::size_t{0}](std::mt19937&) mutable { return wide_vocabulary[n++ % 50000]; }},
+      // The same of long words: their table too leaps to at most four
+      // times its size (0.29 bytes a byte here; 0.62 at sixteen times).
+      {"distinct long words of 17 bytes and more, then only repeats", 0.45, "velmora velmora3",
+       500000,
+       [&, n = std::size_t{0}](std::mt19937&) mutable { return long_vocabulary[n++ % 50000]; }},
       // Wide classes cost their table alone: 20 bytes an entry, 1/2 to
       // 3/4 full.
       {"distinct wide words", 2.5, "velmora velmora3", 1000000,
