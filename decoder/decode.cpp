@@ -75,16 +75,22 @@ class Decoder {
   // `keep_words`: the first pass keeps the words for the later ones (the
   // data cannot be read again); else the caller hands them over again.
   // `first_entries`: how large the first pass lets the table of packed
-  // keys grow; `announced`: the words the list says it has (their count
-  // sizes the table's leaps, nothing more).
-  Decoder(bool keep_words, std::size_t first_entries, std::size_t announced)
-      : keep_words_(keep_words), first_entries_(first_entries), announced_(announced) {}
+  // keys grow; `announced`: the words the list says it has, and
+  // `file_size` the bytes of the file that holds it, or -1 (they size the
+  // tables' growths, nothing more).
+  Decoder(bool keep_words, std::size_t first_entries, std::size_t announced,
+          long long file_size = -1)
+      : keep_words_(keep_words),
+        first_entries_(first_entries),
+        announced_(announced),
+        file_size_(file_size) {}
 
   // The first pass: counts the word's class (and keeps the word). `word`
   // is readable Input::kSlack bytes past its end. Inline in the reading
   // loop, as is pick_letter(): a call a word was a tenth of the instructions.
   [[gnu::always_inline]] void count_class(std::string_view word) {
     const std::size_t index = counted_++;
+    bytes_counted_ += word.size() + 1;
     const char* data = keep_words_ ? words_.add(word) : word.data();
     if (index % 64 == 0) {
       ends_passed_.push_back(0);
@@ -462,6 +468,15 @@ class Decoder {
     }
     mark_if_passed(w.index, w.length, ++packed_.find_or_add(key, 0));
   }
+  // The words a file would hold at the bytes a word so far (a count that
+  // says more words than the file can hold sizes no table); no bound for
+  // data that is not a file.
+  std::size_t words_in_file() const {
+    if (file_size_ < 0 || bytes_counted_ == 0) return static_cast<std::size_t>(-1);
+    const double words = static_cast<double>(file_size_) / static_cast<double>(bytes_counted_) *
+                         static_cast<double>(counted_);
+    return words < static_cast<double>(announced_) ? static_cast<std::size_t>(words) : announced_;
+  }
   // The packed table's next size in the first pass, full now with the
   // words before `index` counted: twice the size while it is below
   // kDoublingEntries; past that, room_at_rate(), at least twice and at
@@ -484,7 +499,8 @@ class Decoder {
   std::size_t room_at_rate(Pace& pace, std::size_t classes, std::size_t index, std::size_t least,
                            std::size_t most) {
     const std::size_t words = index + 1;
-    const std::size_t rest = announced_ > words ? announced_ - words : 0;
+    const std::size_t expected = std::min(announced_, words_in_file());
+    const std::size_t rest = expected > words ? expected - words : 0;
     const std::size_t added = classes - std::min(classes, pace.classes);
     const std::size_t span = std::max<std::size_t>(1, words - std::min(words, pace.words));
     const std::size_t projected = classes + added / span * rest + added % span * rest / span;
@@ -532,7 +548,9 @@ class Decoder {
   bool keep_words_;
   std::size_t first_entries_;
   std::size_t announced_;
-  Pace packed_pace_;  // the first pass's packed table
+  long long file_size_;
+  std::size_t bytes_counted_ = 0;  // the first pass's words and a byte after each
+  Pace packed_pace_;               // the first pass's packed table
   Pace wide_pace_;
   Pace long_pace_;
   bool counting_packed_ = true;  // the first pass counts packed classes still
@@ -599,7 +617,7 @@ BigVector<char> decode_input_as(Input& in, std::optional<std::size_t> first_entr
   std::int32_t N = 0;
   in.read(N);
   Decoder<Key> decoder(!read_again, first_entries.value_or(first_pass_entries(file_size)),
-                       static_cast<std::size_t>(std::max(N, 0)));
+                       static_cast<std::size_t>(std::max(N, 0)), file_size);
   std::string_view word;
   while (decoder.words_counted() < static_cast<std::size_t>(std::max(N, 0)) && in.read_word(word)) {
     decoder.count_class(word);

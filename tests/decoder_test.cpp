@@ -910,6 +910,7 @@ struct MemoryCase {
   const char* programs;  // the builds that hold to it, space-separated
   std::size_t words;
   std::function<std::string(std::mt19937&)> word;  // the next word
+  std::size_t announced = 0;                       // the count the file says; 0: `words`
 };
 
 std::string random_word(std::mt19937& rng, std::size_t length, std::string_view alphabet) {
@@ -947,9 +948,9 @@ TEST(DecoderPrograms, PeakMemoryStaysWithinItsBound) {
        [&, n = std::size_t{0}](std::mt19937&) mutable { return vocabulary[n++ % 4096]; }},
       // Packed classes a few times more than the table's doublings hold,
       // among wide words: its leap makes room for the classes the rest of
-      // the list would bring at the rate they came (2.14 bytes a byte
-      // here), not for sixteen times the table's (2.58).
-      {"packed classes among wide words", 2.35, "velmora velmora3", 1000000,
+      // the list would bring at the pace they came (1.69 bytes a byte
+      // here), not for sixteen times the table's (2.13).
+      {"packed classes among wide words", 1.9, "velmora velmora3", 1000000,
        [](std::mt19937& rng) { return random_word(rng, 1 + rng() % 16, "abcdefghijklm"); }},
       // Distinct wide words, then repeats: the wide table leaps to at most
       // four times its size, however many classes the first words
@@ -961,8 +962,8 @@ TEST(DecoderPrograms, PeakMemoryStaysWithinItsBound) {
       {"distinct long words of 17 bytes and more, then only repeats", 0.45, "velmora velmora3",
        500000,
        [&, n = std::size_t{0}](std::mt19937&) mutable { return long_vocabulary[n++ % 50000]; }},
-      // Wide classes cost their table alone: 20 bytes an entry, 1/2 to
-      // 3/4 full.
+      // Wide classes cost their table alone: 20 bytes an entry, about 2/3
+      // full where the classes come at an even pace (2.13 bytes a byte).
       {"distinct wide words", 2.5, "velmora velmora3", 1000000,
        [](std::mt19937& rng) {
          return random_word(rng, 9 + rng() % 8, "abcdefghijklmnopqrstuvwxyz");
@@ -971,6 +972,13 @@ TEST(DecoderPrograms, PeakMemoryStaysWithinItsBound) {
       // table, 8 bytes an entry, their 16 bytes and their first word
       // (2.63 bytes a byte here; 2.90 with the word's place in 16-byte
       // entries).
+      // A count far above the words the file holds sizes no table (2.13
+      // bytes a byte, as with the true count; 6.0 were it believed).
+      {"distinct wide words, the count far above them", 2.5, "velmora velmora3", 1000000,
+       [](std::mt19937& rng) {
+         return random_word(rng, 9 + rng() % 8, "abcdefghijklmnopqrstuvwxyz");
+       },
+       2000000000},
       {"distinct long words", 2.8, "velmora velmora2 velmora3", 400000,
        [](std::mt19937& rng) {
          return random_word(rng, 9 + rng() % 24, "abcdefghijklmnopqrstuvwxyz");
@@ -994,7 +1002,7 @@ TEST(DecoderPrograms, PeakMemoryStaysWithinItsBound) {
         std::mt19937 rng(17);
         std::FILE* f = std::fopen((dir / "input.txt").string().c_str(), "wb");
         ASSERT_NE(f, nullptr);
-        std::fprintf(f, "%zu", c.words);
+        std::fprintf(f, "%zu", c.announced != 0 ? c.announced : c.words);
         for (std::size_t i = 0; i < c.words; ++i) {
           const std::string w = c.word(rng);
           std::fputc('\n', f);
