@@ -75,22 +75,22 @@ class Decoder {
   // `keep_words`: the first pass keeps the words for the later ones (the
   // data cannot be read again); else the caller hands them over again.
   // `first_entries`: how large the first pass lets the table of packed
-  // keys grow; `announced`: the words the list says it has, and
-  // `file_size` the bytes of the file that holds it, or -1 (they size the
+  // keys grow; `announced`: the words the list says it has, and `file`
+  // the file the first pass reads them from, else nullptr (they size the
   // tables' growths, nothing more).
   Decoder(bool keep_words, std::size_t first_entries, std::size_t announced,
-          long long file_size = -1)
+          const Input* file = nullptr)
       : keep_words_(keep_words),
         first_entries_(first_entries),
         announced_(announced),
-        file_size_(file_size) {}
+        file_(file),
+        file_size_(file != nullptr ? file->file_size() : -1) {}
 
   // The first pass: counts the word's class (and keeps the word). `word`
   // is readable Input::kSlack bytes past its end. Inline in the reading
   // loop, as is pick_letter(): a call a word was a tenth of the instructions.
   [[gnu::always_inline]] void count_class(std::string_view word) {
     const std::size_t index = counted_++;
-    bytes_counted_ += word.size() + 1;
     const char* data = keep_words_ ? words_.add(word) : word.data();
     if (index % 64 == 0) {
       ends_passed_.push_back(0);
@@ -468,13 +468,14 @@ class Decoder {
     }
     mark_if_passed(w.index, w.length, ++packed_.find_or_add(key, 0));
   }
-  // The words a file would hold at the bytes a word so far (a count that
-  // says more words than the file can hold sizes no table); no bound for
-  // data that is not a file.
+  // The words the file would hold at the bytes a word so far (a count
+  // that says more words than the file can hold sizes no table); no
+  // bound for data that is not a file.
   std::size_t words_in_file() const {
-    if (file_size_ < 0 || bytes_counted_ == 0) return static_cast<std::size_t>(-1);
-    const double words = static_cast<double>(file_size_) / static_cast<double>(bytes_counted_) *
-                         static_cast<double>(counted_);
+    const long long read = file_ != nullptr ? file_->position() : 0;
+    if (file_size_ < 0 || read <= 0) return static_cast<std::size_t>(-1);
+    const double words =
+        static_cast<double>(file_size_) / static_cast<double>(read) * static_cast<double>(counted_);
     return words < static_cast<double>(announced_) ? static_cast<std::size_t>(words) : announced_;
   }
   // The packed table's next size in the first pass, full now with the
@@ -548,9 +549,9 @@ class Decoder {
   bool keep_words_;
   std::size_t first_entries_;
   std::size_t announced_;
+  const Input* file_;
   long long file_size_;
-  std::size_t bytes_counted_ = 0;  // the first pass's words and a byte after each
-  Pace packed_pace_;               // the first pass's packed table
+  Pace packed_pace_;  // the first pass's packed table
   Pace wide_pace_;
   Pace long_pace_;
   bool counting_packed_ = true;  // the first pass counts packed classes still
@@ -617,7 +618,7 @@ BigVector<char> decode_input_as(Input& in, std::optional<std::size_t> first_entr
   std::int32_t N = 0;
   in.read(N);
   Decoder<Key> decoder(!read_again, first_entries.value_or(first_pass_entries(file_size)),
-                       static_cast<std::size_t>(std::max(N, 0)), file_size);
+                       static_cast<std::size_t>(std::max(N, 0)), read_again ? &in : nullptr);
   std::string_view word;
   while (decoder.words_counted() < static_cast<std::size_t>(std::max(N, 0)) && in.read_word(word)) {
     decoder.count_class(word);

@@ -68,6 +68,7 @@ long long Input::file_size() const {
 void Input::read_again() {
   pos_ = 0;
   len_ = 0;
+  before_ = 0;
   carry_.clear();
   started_ = false;
   drained_ = false;
@@ -93,6 +94,7 @@ bool Input::read_more() {
 }
 
 bool Input::refill() {
+  before_ += static_cast<long long>(len_);
   pos_ = 0;
   len_ = 0;
   if (!started_) {
@@ -108,6 +110,7 @@ bool Input::refill() {
     }
     if (std::string_view(buffer_.get(), len_).starts_with(kMark)) pos_ = kMark.size();
     if (pos_ < len_) return true;
+    before_ += static_cast<long long>(len_);
     pos_ = 0;
     len_ = 0;
   }
@@ -277,6 +280,7 @@ std::span<char> Input::read_span() {
         return span;
       }
       // A lone '\r' left: read on behind it.
+      before_ += static_cast<long long>(len_ - 1);
       buffer_[0] = '\r';
       pos_ = 0;
       len_ = 1;

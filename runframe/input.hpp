@@ -92,6 +92,10 @@ class Input {
   // file (as it was when asked); -1 for data that goes by once (a pipe's,
   // a device's).
   long long file_size() const;
+  // The bytes of the data the reader has gone past (a byte order mark
+  // counted; not the '\r's read_span() drops), since it started or last
+  // read_again().
+  long long position() const { return before_ + static_cast<long long>(pos_); }
   // Starts over at the first byte, as a new reader of the same file (the
   // byte order mark skipped again; the end and failure flags cleared).
   // A file that cannot go back is reported, and the reader has failed.
@@ -168,6 +172,7 @@ class Input {
   bool crlf_lines_;
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
+  long long before_ = 0;  // the data's bytes before the buffer's first
   bool failed_ = false;
   bool at_end_ = false;
   // The token end's path, and whether tokens of 16 bytes go inline.

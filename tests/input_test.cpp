@@ -280,6 +280,39 @@ TEST(Input, WordsAroundTheSixteenBytesReadInline) {
   }
 }
 
+// Where the reader stands (position()): just past each word or integer it
+// read, a byte order mark counted, through buffers that split tokens,
+// marks and long words across refills; the whole data at the end; from 0
+// again after read_again().
+TEST(Input, PositionIsJustPastEachToken) {
+  const std::string mark = "\xEF\xBB\xBF";
+  for (const std::string& data :
+       {mark + "12 ab\n\tcdefghijklmnopqrstuvwxyz -7  xy ", std::string("3 a b c"),
+        mark + "5 " + std::string(100, 'q') + " x\n"}) {
+    for (const std::size_t buffer : {std::size_t{3}, std::size_t{4}, std::size_t{16},
+                                     std::size_t{17}, std::size_t{40}, std::size_t{1} << 20}) {
+      SCOPED_TRACE(testing::Message()
+                   << "data=" << testing::PrintToString(data) << " buffer=" << buffer);
+      Input in(file_with(data), buffer);
+      for (int reading = 0; reading < 2; ++reading) {
+        EXPECT_EQ(in.position(), 0);
+        std::int32_t count = 0;
+        ASSERT_TRUE(in.read(count));
+        std::size_t end = data.find_first_of(" \t\n", data.find_first_not_of(mark));
+        EXPECT_EQ(in.position(), static_cast<long long>(end));
+        std::string_view word;
+        while (in.read_word(word)) {
+          end = data.find_first_of(" \t\n", data.find_first_not_of(" \t\n", end));
+          if (end == std::string::npos) end = data.size();
+          EXPECT_EQ(in.position(), static_cast<long long>(end)) << word;
+        }
+        EXPECT_EQ(in.position(), static_cast<long long>(data.size()));
+        in.read_again();
+      }
+    }
+  }
+}
+
 // Words longer than the buffer are copied as they cross its refills, the
 // copy growing from small memory into large pages (256 KiB and more) and
 // on: every word whole with its slack readable, a later shorter word in
