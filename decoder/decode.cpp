@@ -76,15 +76,15 @@ class Decoder {
   // data cannot be read again); else the caller hands them over again.
   // `first_entries`: how large the first pass lets the table of packed
   // keys grow; `announced`: the words the list says it has, and `file`
-  // the file the first pass reads them from, else nullptr (they size the
-  // tables' growths, nothing more).
+  // the file the first pass reads them from (`file_size` bytes), else
+  // nullptr (they size the tables' growths, nothing more).
   Decoder(bool keep_words, std::size_t first_entries, std::size_t announced,
-          const Input* file = nullptr)
+          const Input* file = nullptr, long long file_size = -1)
       : keep_words_(keep_words),
         first_entries_(first_entries),
         announced_(announced),
         file_(file),
-        file_size_(file != nullptr ? file->file_size() : -1) {}
+        file_size_(file_size) {}
 
   // The first pass: counts the word's class (and keeps the word). `word`
   // is readable Input::kSlack bytes past its end. Inline in the reading
@@ -468,12 +468,12 @@ class Decoder {
     }
     mark_if_passed(w.index, w.length, ++packed_.find_or_add(key, 0));
   }
-  // The words the file would hold at the bytes a word so far (a count
-  // that says more words than the file can hold sizes no table); no
-  // bound for data that is not a file.
-  std::size_t words_in_file() const {
+  // The words announced, but no more than the file would hold at the
+  // bytes a word so far (a count far above the words sizes no table);
+  // data that is not a file, as announced.
+  std::size_t expected_words() const {
     const long long read = file_ != nullptr ? file_->position() : 0;
-    if (file_size_ < 0 || read <= 0) return static_cast<std::size_t>(-1);
+    if (read <= 0 || file_size_ < 0) return announced_;
     const double words =
         static_cast<double>(file_size_) / static_cast<double>(read) * static_cast<double>(counted_);
     return words < static_cast<double>(announced_) ? static_cast<std::size_t>(words) : announced_;
@@ -500,7 +500,7 @@ class Decoder {
   std::size_t room_at_rate(Pace& pace, std::size_t classes, std::size_t index, std::size_t least,
                            std::size_t most) {
     const std::size_t words = index + 1;
-    const std::size_t expected = std::min(announced_, words_in_file());
+    const std::size_t expected = expected_words();
     const std::size_t rest = expected > words ? expected - words : 0;
     const std::size_t added = classes - std::min(classes, pace.classes);
     const std::size_t span = std::max<std::size_t>(1, words - std::min(words, pace.words));
@@ -618,7 +618,8 @@ BigVector<char> decode_input_as(Input& in, std::optional<std::size_t> first_entr
   std::int32_t N = 0;
   in.read(N);
   Decoder<Key> decoder(!read_again, first_entries.value_or(first_pass_entries(file_size)),
-                       static_cast<std::size_t>(std::max(N, 0)), read_again ? &in : nullptr);
+                       static_cast<std::size_t>(std::max(N, 0)), read_again ? &in : nullptr,
+                       file_size);
   std::string_view word;
   while (decoder.words_counted() < static_cast<std::size_t>(std::max(N, 0)) && in.read_word(word)) {
     decoder.count_class(word);
