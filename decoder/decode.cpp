@@ -336,11 +336,7 @@ class Decoder {
   }
   void add_long(std::uint64_t hash, const char* word, std::size_t length, bool kept,
                 std::size_t index) {
-    // Grown as the wide table is (count_wide()).
-    if (long_.full()) {
-      const std::size_t now = long_.entries();
-      long_.grow(room_at_rate(long_pace_, now / 4 * 3, index, now + now / 2, 4 * now));
-    }
+    grow_at_pace(long_, long_pace_, index);
     const std::uint32_t number = long_.add(hash, word, length, kept);
     long_numbers_.push_back(number);
     mark_if_passed(index, length, long_.count(number));
@@ -485,20 +481,22 @@ class Decoder {
   std::size_t next_packed_entries(std::size_t index) {
     const std::size_t now = packed_.entries();
     if (now < kDoublingEntries) return 2 * now;
-    return room_at_rate(packed_pace_, now / 4 * 3, index, 2 * now, kLeap * now);
+    return room_at_rate(packed_pace_, now, index, 2 * now, kLeap * now);
   }
   // Where a table last grew: its classes then, and the words before.
   struct Pace {
     std::size_t classes = 0;
     std::size_t words = 0;
   };
-  // Entries for `classes` and as many more as the rest of the words
-  // announced would bring at the pace they came since the table last grew
-  // (`pace`, now moved to here: the words before `index`), 2/3 full,
+  // The next size of a table of `now` entries, full (3/4 of them hold
+  // classes): entries for its classes and as many more as the rest of the
+  // words announced would bring at the pace they came since the table last
+  // grew (`pace`, now moved to here: the words before `index`), 2/3 full,
   // from `least` to `most`. The pace since the last growth, not since the
   // start: a list's new classes most often come ever more slowly.
-  std::size_t room_at_rate(Pace& pace, std::size_t classes, std::size_t index, std::size_t least,
+  std::size_t room_at_rate(Pace& pace, std::size_t now, std::size_t index, std::size_t least,
                            std::size_t most) {
+    const std::size_t classes = now / 4 * 3;
     const std::size_t words = index + 1;
     const std::size_t expected = expected_words();
     const std::size_t rest = expected > words ? expected - words : 0;
@@ -508,16 +506,20 @@ class Decoder {
     pace = Pace{classes, words};
     return std::clamp(projected / 2 * 3, least, most);
   }
-  // A wide class's count up by one. The table grows at 3/4 full, by half
-  // to four times, to room for the classes the rest of the list would
-  // bring at the pace they came since it last grew (room_at_rate()): a
-  // class costs about 30 bytes where they come at an even pace, and up
-  // to 107 in a table that leapt just as they stopped coming.
+  // The wide and long tables (`table`, its `pace`), before a class is
+  // added at `index`: grown when full, by half to four times, to
+  // room_at_rate(). A wide class costs about 30 bytes where the classes
+  // come at an even pace, and up to 107 in a table that leapt just as
+  // they stopped coming.
+  template <typename Table>
+  void grow_at_pace(Table& table, Pace& pace, std::size_t index) {
+    if (!table.full()) return;
+    const std::size_t now = table.entries();
+    table.grow(room_at_rate(pace, now, index, now + now / 2, 4 * now));
+  }
+  // A wide class's count up by one.
   void count_wide(std::uint64_t hash, const Waiting& w, const std::uint64_t* halves) {
-    if (wide_.full()) {
-      const std::size_t now = wide_.entries();
-      wide_.grow(room_at_rate(wide_pace_, now / 4 * 3, w.index, now + now / 2, 4 * now));
-    }
+    grow_at_pace(wide_, wide_pace_, w.index);
     bool added = false;
     WideCount& e = wide_.find_or_add_matching(
         hash, WideCount::kAlone | static_cast<std::uint32_t>(w.index),

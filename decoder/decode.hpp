@@ -24,8 +24,8 @@
 // table of packed keys grow to `first_entries` entries
 // (first_pass_entries() in the programs: from the file's size; the
 // table grows in place, so never twice over; past kDoublingEntries by
-// leaps sized from the words the list announces) and estimates how many packed classes there are
-// (blocks/distinct_estimate.hpp); when the table is full at that bound,
+// leaps sized from the words the list announces) and estimates how many
+// packed classes there are (blocks/distinct_estimate.hpp); when the table is full at that bound,
 // it is dropped and a second pass counts the packed classes again into
 // a table made for the estimate. Every pass takes the words in batches
 // of 16: a batch has its keys made at once (the sorted key's
@@ -45,8 +45,8 @@
 // 3/4 full, or 2/3 when made for the estimate), 4 KiB for the estimate,
 // the wide classes' table (20 bytes an entry, 3/16 to 3/4 full), the long
 // classes (their table, 8 bytes an entry; 16 bytes and one word a class;
-// 4 bytes a long word) and the message (room for a byte for each word not marked);
-// for a pipe, also the words' bytes in blocks and one byte a word for
+// 4 bytes a long word) and the message (room for a byte for each word not
+// marked); for a pipe, also the words' bytes in blocks and one byte a word for
 // its length. doc/performance.md has the figures of each list shape.
 // Checked by tests/decoder_test.cpp against the literal N*N rule of
 // tests/literal_anagram.hpp (through the reader too, from a file and from
@@ -79,10 +79,9 @@ std::size_t first_pass_entries(long long file_size);
 // leaps, up to its bound: to room for its classes and as many more as the
 // rest of the words the list announces would bring at the pace they came
 // since it last grew, 2/3 full, at least twice and at most kLeap times
-// the table (a table far from full
-// ends most searches at their first entry: doc/performance.md, "the
-// decoders' table growth"; one sized for the classes to come holds no
-// empty megabytes).
+// the table (a table far from full ends most searches at their first
+// entry: doc/performance.md, "the decoders' table growth"; one sized for
+// the classes to come holds no empty megabytes).
 inline constexpr std::size_t kDoublingEntries = std::size_t{1} << 12;
 inline constexpr std::size_t kLeap = 16;
 

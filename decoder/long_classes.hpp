@@ -9,12 +9,11 @@
 // the class) and its number; the class (by its number) holds its count,
 // the hash and where its word is. A word finds its class by the hash and
 // then by Key::same_class() against the class's word, so that two classes
-// whose hashes meet cost a comparison, never a wrong count. The table
-// grows at 3/4 full: by half (then between 1/2 and 3/4 full, 8 bytes an
-// entry: 11 to 16 bytes a class), or to the size its owner gives first
-// (grow()). Once the counting is over, the table and the
-// words are let go (forget_words()): a later pass finds a word's class by
-// the number the first pass gave it, and checks it by the hash.
+// whose hashes meet cost a comparison, never a wrong count. The table's
+// owner grows it (grow(), when full()), else it doubles at 3/4 full (8
+// bytes an entry). Once the counting is over, the table and the words are
+// let go (forget_words()): a later pass finds a word's class by the number
+// the first pass gave it, and checks it by the hash.
 // Cost: O(length) a word for its hash, and a comparison with each class
 // word whose 32 hash bits it meets (its own class's, and by chance one in
 // 2^32 of the others); memory: the table, 16 bytes a class, and each
@@ -44,7 +43,6 @@ class LongClasses {
   // the word is one a WordStore of the caller's holds (for as long as
   // this table), which then needs no copy.
   std::uint32_t add(std::uint64_t hash, const char* word, std::size_t length, bool kept) {
-    if (lookup_->full()) lookup_->grow(lookup_->entries() + lookup_->entries() / 2);
     bool added = false;
     Entry& e = lookup_->find_or_add_matching(
         key(hash), 0, [&](const Entry& c) { return matches(c, word, length); }, added);
