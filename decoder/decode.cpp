@@ -29,28 +29,26 @@ struct PackedCount {
 };
 using KeyCounts = HashTable<PackedCount, std::uint32_t{0}>;
 
-// A wide key (its two halves, as four 32-bit parts) and the count of its
-// class, or while the class has one word that word's place (20 bytes an
-// entry); found by keys_detail::wide_hash(), the halves telling the
-// classes that share it.
+// A wide key (its rank: 85 bits, as three 32-bit parts) and the count of
+// its class, or while the class has one word that word's place (16 bytes
+// an entry, four to a cache line); found by keys_detail::wide_hash(), the
+// parts telling the classes that share it.
 struct WideCount {
-  std::uint32_t parts[4];
+  std::uint32_t parts[3];
   // 0: a free entry; kAlone and a place: a class of one word, the word
   // at that place in the list (places are below 2^31); else the count.
   std::uint32_t value;
   static constexpr std::uint32_t kAlone = std::uint32_t{1} << 31;
   std::uint32_t count() const { return (value & kAlone) != 0 ? 1 : value; }
-  std::uint64_t low() const { return half(0); }
-  std::uint64_t high() const { return half(2); }
-  std::uint64_t half(std::size_t at) const {
-    return std::uint64_t{parts[at + 1]} << 32 | parts[at];
-  }
+  std::uint64_t low() const { return std::uint64_t{parts[1]} << 32 | parts[0]; }
+  std::uint64_t high() const { return parts[2]; }
   std::uint64_t key() const { return keys_detail::wide_hash(low(), high()); }
   bool holds(const std::uint64_t* halves) const {
     return low() == halves[0] && high() == halves[1];
   }
   static WideCount of(std::uint64_t, std::uint32_t value) { return {{}, value}; }
 };
+static_assert(sizeof(WideCount) == 16);
 using WideCounts = HashTable<WideCount, std::uint32_t{0}>;
 
 constexpr std::size_t kAhead = 16;  // words between a probe's fetch and its use
@@ -529,8 +527,7 @@ class Decoder {
       alone_[w.index / 64] |= std::uint64_t{1} << (w.index % 64);
       e.parts[0] = static_cast<std::uint32_t>(halves[0]);
       e.parts[1] = static_cast<std::uint32_t>(halves[0] >> 32);
-      e.parts[2] = static_cast<std::uint32_t>(halves[1]);
-      e.parts[3] = static_cast<std::uint32_t>(halves[1] >> 32);
+      e.parts[2] = static_cast<std::uint32_t>(halves[1]);  // below 2^21
     } else {
       if ((e.value & WideCount::kAlone) != 0) {
         const std::uint32_t first = e.value & ~WideCount::kAlone;

@@ -43,7 +43,7 @@
 // fetched ahead; a file's words read two or three times); memory: two
 // bits a word for its marks, the table of distinct packed keys (at most
 // 3/4 full, or 2/3 when made for the estimate), 4 KiB for the estimate,
-// the wide classes' table (20 bytes an entry, 3/16 to 3/4 full), the long
+// the wide classes' table (16 bytes an entry, 3/16 to 3/4 full), the long
 // classes (their table, 8 bytes an entry; 16 bytes and one word a class;
 // 4 bytes a long word) and the message (room for a byte for each word not
 // marked); for a pipe, also the words' bytes in blocks and one byte a word for

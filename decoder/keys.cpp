@@ -20,13 +20,19 @@
 //     the reversal and each step's partners by one byte shuffle;
 //   neon (little-endian aarch64): the same a pair a register.
 // The tables of paths are at the end (runframe/paths.hpp).
+// And the rank of a wide key's 16 sorted bytes among all multisets of 16
+// bytes (rank_wide()): c_j the j-th smallest byte, its rank is the sum of
+// C(c_j + j, j + 1), which counts the multisets below it in the order of
+// their largest bytes first (the combinatorial number system on c_j + j,
+// which rise strictly); one table look-up and an addition a byte.
 // Cost: O(n); about 55 instructions a value (sse2), 8 (avx2), 15
 // (neon, by the code's count), 280 (portable); a merge about 45 (sse2),
 // 10 (avx2), 20 (neon), 130 (portable).
 // Checked by tests/decoder_test.cpp (every path against std::sort on
 // every value of two byte values and on random ones, in batches of every
-// length up to 40; every merge likewise on 16 bytes) and
-// fuzz/decoder_fuzz.cpp.
+// length up to 40; every merge likewise on 16 bytes; the ranks of every
+// multiset over six byte values distinct and below C(271, 16), the
+// largest that) and fuzz/decoder_fuzz.cpp.
 #include "decoder/keys.hpp"
 
 #if defined(__x86_64__)
@@ -372,6 +378,53 @@ void sort_wide(std::uint64_t* halves, std::size_t n) {
   static const MergeHalves merge = merge_path().fn;
   sort_lanes(halves, 2 * n);
   merge(halves, n);
+}
+
+namespace {
+
+__extension__ using Rank = unsigned __int128;
+
+// C(n, k), exactly (each step's product is below 2^90 here).
+constexpr Rank binomial(unsigned n, unsigned k) {
+  if (k > n) return 0;
+  Rank c = 1;
+  for (unsigned i = 1; i <= k; ++i) c = c * (n - k + i) / i;
+  return c;
+}
+
+// The term of byte value v as the j-th smallest byte: C(v + j, j + 1);
+// below 2^49 for the 8 smallest bytes, so those are 64-bit.
+template <typename Term, unsigned kFirst>
+constexpr std::array<std::array<Term, 256>, 8> rank_terms() {
+  std::array<std::array<Term, 256>, 8> t{};
+  for (unsigned j = 0; j < 8; ++j) {
+    for (unsigned v = 0; v < 256; ++v) {
+      t[j][v] = static_cast<Term>(binomial(v + kFirst + j, kFirst + j + 1));
+    }
+  }
+  return t;
+}
+constexpr auto kSmallTerms = rank_terms<std::uint64_t, 0>();
+constexpr auto kLargeTerms = rank_terms<Rank, 8>();
+static_assert(binomial(262, 8) < Rank{1} << 49);
+static_assert(binomial(271, 16) <= Rank{1} << 85);
+
+}  // namespace
+
+void rank_wide(std::uint64_t* halves, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t low = halves[2 * i];
+    const std::uint64_t high = halves[2 * i + 1];
+    std::uint64_t small = 0;
+    Rank large = 0;
+    for (unsigned j = 0; j < 8; ++j) {
+      small += kSmallTerms[j][(low >> (8 * j)) & 0xffu];
+      large += kLargeTerms[j][(high >> (8 * j)) & 0xffu];
+    }
+    const Rank rank = large + small;
+    halves[2 * i] = static_cast<std::uint64_t>(rank);
+    halves[2 * i + 1] = static_cast<std::uint64_t>(rank >> 64);
+  }
 }
 
 const VectorPath<SortBatch>& sort_path() {

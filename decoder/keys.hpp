@@ -10,7 +10,8 @@
 //     ascending order in two u64 (the 8 smallest, then the 8 largest; 0
 //     below), each half sorted by the same networks, the two then merged
 //     (a bitonic merge: AVX2 two keys a register, SSE2 or NEON one, else
-//     16 branch-free steps);
+//     16 branch-free steps); the key is then the rank of those 16 bytes
+//     among all multisets of 16 bytes (85 bits, rank_wide());
 //   digit counts (seanagramma3's classes): how often each decimal digit
 //     occurs; packed when every count is below 64, six bits each.
 // Whether a class has a packed or wide key depends only on the class, so
@@ -25,8 +26,8 @@
 // come; the digit key: the key itself), complete() turns a batch of
 // starts into keys.
 // Cost: O(length) a key; the packed ones a few operations for words of at
-// most 8 bytes, a wide one two of them and a merge (decoder/keys.cpp has
-// the figures); a long class's hash one look-up and an addition a byte,
+// most 8 bytes, a wide one two of them, a merge and 16 look-ups
+// (decoder/keys.cpp has the figures); a long class's hash one look-up and an addition a byte,
 // same_class() five passes over the two words (sorted) or two counts.
 // Checked by tests/decoder_test.cpp (every network against std::sort on
 // every word of up to 8 bytes over two values and on random words, in
@@ -68,6 +69,12 @@ using MergeHalves = void (*)(std::uint64_t* halves, std::size_t n);
 std::span<const VectorPath<MergeHalves>> merge_paths();
 const VectorPath<MergeHalves>& merge_path();
 void sort_wide(std::uint64_t* halves, std::size_t n);
+// Each of n sorted pairs of halves, as sort_wide() leaves them, turned
+// into the rank of its 16 bytes among all multisets of 16 bytes: below
+// C(271, 16) < 2^85, its low 64 bits in the first u64, the rest (below
+// 2^21) in the second. Equal bytes, equal ranks, and only they: a wide
+// class is held in 96 bits.
+void rank_wide(std::uint64_t* halves, std::size_t n);
 
 // The packed keys, for tests: `word` readable for 8 bytes whatever its
 // length; false when the class has no packed key. `sort` one of
@@ -264,7 +271,11 @@ struct SortedBytes {
                                                 std::uint64_t& low, std::uint64_t& high) {
     return keys_detail::wide_start(word, length, low, high);
   }
-  static void complete_wide(std::uint64_t* halves, std::size_t n) { sort_wide(halves, n); }
+  // The wide key: the rank of the sorted bytes.
+  static void complete_wide(std::uint64_t* halves, std::size_t n) {
+    sort_wide(halves, n);
+    rank_wide(halves, n);
+  }
   // Long: neither a packed nor a wide key.
   static bool has_long_key(const char* word, std::size_t length) {
     std::uint64_t low = 0, high = 0;

@@ -426,6 +426,74 @@ TEST_P(KeyMerge, MergesBatchesOfEveryLengthAcrossTheRegisters) {
 INSTANTIATE_TEST_SUITE_P(Paths, KeyMerge, testing::ValuesIn(merge_paths()),
                          path_name<testing::TestParamInfo<VectorPath<MergeHalves>>>);
 
+// The rank of 16 sorted bytes (c[0] the smallest), by its definition:
+// how many multisets of 16 bytes come before it, their largest bytes
+// compared first. Those that first differ at c[j], taking v < c[j]
+// there, are the multisets of j bytes of at most v below it: C(v + j, j)
+// of them, from Pascal's triangle.
+__extension__ using Rank = unsigned __int128;
+Rank literal_rank(const std::array<unsigned, 16>& c) {
+  static const auto pascal = [] {
+    std::vector<std::array<Rank, 17>> t(272);
+    for (std::size_t n = 0; n < t.size(); ++n) {
+      t[n][0] = 1;
+      for (std::size_t k = 1; k <= 16 && n > 0; ++k) t[n][k] = t[n - 1][k - 1] + t[n - 1][k];
+    }
+    return t;
+  }();
+  Rank below = 0;
+  for (std::size_t j = 0; j < 16; ++j) {
+    for (unsigned v = 0; v < c[j]; ++v) below += pascal[v + j][j];
+  }
+  return below;
+}
+
+// rank_wide() on the sorted bytes `c`, as the halves sort_wide() leaves.
+Rank ranked(const std::array<unsigned, 16>& c) {
+  std::uint64_t halves[2] = {};
+  for (std::size_t j = 0; j < 16; ++j) halves[j / 8] |= std::uint64_t{c[j]} << (8 * (j % 8));
+  rank_wide(halves, 1);
+  return Rank{halves[1]} << 64 | halves[0];
+}
+
+TEST(WideRank, CountsTheMultisetsBelowTheKey) {
+  // Every multiset of 16 bytes over six values, the extremes among them
+  // (all 0: rank 0; all 255: the last of C(271, 16)), then random ones;
+  // a batch of several keys each ranked alone.
+  const unsigned values[] = {0, 1, 2, 128, 254, 255};
+  std::array<unsigned, 16> c{};
+  std::array<std::size_t, 16> pick{};  // c[j] = values[pick[j]], rising
+  while (true) {
+    for (std::size_t j = 0; j < 16; ++j) c[j] = values[pick[j]];
+    ASSERT_TRUE(ranked(c) == literal_rank(c)) << testing::PrintToString(c);
+    std::size_t j = 16;
+    while (j > 0 && pick[j - 1] == std::size(values) - 1) --j;
+    if (j == 0) break;
+    const std::size_t next = pick[j - 1] + 1;
+    for (std::size_t i = j - 1; i < 16; ++i) pick[i] = next;
+  }
+  c.fill(255);
+  const Rank last = ranked(c);
+  EXPECT_TRUE(last == literal_rank(c));
+  EXPECT_TRUE(last < Rank{1} << 85);
+  std::mt19937 rng(85);
+  std::vector<std::uint64_t> batch;
+  std::vector<Rank> expected;
+  for (int round = 0; round < 20000; ++round) {
+    for (unsigned& b : c) b = rng() % 256;
+    std::sort(c.begin(), c.end());
+    expected.push_back(literal_rank(c));
+    batch.resize(batch.size() + 2);
+    for (std::size_t j = 0; j < 16; ++j) {
+      batch[batch.size() - 2 + j / 8] |= std::uint64_t{c[j]} << (8 * (j % 8));
+    }
+  }
+  rank_wide(batch.data(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_TRUE((Rank{batch[2 * i + 1]} << 64 | batch[2 * i]) == expected[i]) << i;
+  }
+}
+
 // Which words have a wide key: 9 to 16 bytes and no NUL, whatever the
 // bytes past the word; with the level's merge and the portable one.
 TEST(WideKeys, TableOfCases) {
