@@ -1016,13 +1016,13 @@ TEST(DecoderPrograms, PeakMemoryStaysWithinItsBound) {
        [&, n = std::size_t{0}](std::mt19937&) mutable { return vocabulary[n++ % 4096]; }},
       // Packed classes a few times more than the table's doublings hold,
       // among wide words: its leap makes room for the classes the rest of
-      // the list would bring at the pace they came (1.69 bytes a byte
-      // here), not for sixteen times the table's (2.13).
-      {"packed classes among wide words", 1.9, "velmora velmora3", 1000000,
+      // the list would bring at the pace they came (1.49 bytes a byte
+      // here), not for sixteen times the table's (1.92).
+      {"packed classes among wide words", 1.7, "velmora velmora3", 1000000,
        [](std::mt19937& rng) { return random_word(rng, 1 + rng() % 16, "abcdefghijklm"); }},
       // Distinct wide words, then repeats: the wide table leaps to at most
       // four times its size, however many classes the first words
-      // suggest (0.10 bytes a byte here; 1.19 at sixteen times).
+      // suggest (0.04 bytes a byte here; 0.89 at sixteen times).
       {"distinct wide words, then only repeats", 0.5, "velmora velmora3", 1000000,
        [&, n = std::size_t{0}](std::mt19937&) mutable { return wide_vocabulary[n++ % 50000]; }},
       // The same of long words: their table too leaps to at most four
@@ -1030,23 +1030,25 @@ TEST(DecoderPrograms, PeakMemoryStaysWithinItsBound) {
       {"distinct long words of 17 bytes and more, then only repeats", 0.45, "velmora velmora3",
        500000,
        [&, n = std::size_t{0}](std::mt19937&) mutable { return long_vocabulary[n++ % 50000]; }},
-      // Wide classes cost their table alone: 20 bytes an entry, about 2/3
-      // full where the classes come at an even pace (2.13 bytes a byte).
-      {"distinct wide words", 2.5, "velmora velmora3", 1000000,
+      // Wide classes cost their table alone: 16 bytes an entry (the rank
+      // of the key's bytes and the count), about 2/3 full where the
+      // classes come at an even pace (1.67 bytes a byte; 2.13 with the
+      // key's 16 bytes in 20-byte entries).
+      {"distinct wide words", 2.0, "velmora velmora3", 1000000,
        [](std::mt19937& rng) {
          return random_word(rng, 9 + rng() % 8, "abcdefghijklmnopqrstuvwxyz");
        }},
-      // Long classes (here the words of 17 bytes and more) cost their
-      // table, 8 bytes an entry, their 16 bytes and their first word
-      // (2.63 bytes a byte here; 2.90 with the word's place in 16-byte
-      // entries).
-      // A count far above the words the file holds sizes no table (2.13
-      // bytes a byte, as with the true count; 6.0 were it believed).
-      {"distinct wide words, the count far above them", 2.5, "velmora velmora3", 1000000,
+      // A count far above the words the file holds sizes no table (1.67
+      // bytes a byte, as with the true count; 4.77 were it believed).
+      {"distinct wide words, the count far above them", 2.0, "velmora velmora3", 1000000,
        [](std::mt19937& rng) {
          return random_word(rng, 9 + rng() % 8, "abcdefghijklmnopqrstuvwxyz");
        },
        2000000000},
+      // Long classes (here the words of 17 bytes and more) cost their
+      // table, 8 bytes an entry, their 16 bytes and their first word
+      // (2.63 bytes a byte here; 2.90 with the word's place in 16-byte
+      // entries).
       {"distinct long words", 2.8, "velmora velmora2 velmora3", 400000,
        [](std::mt19937& rng) {
          return random_word(rng, 9 + rng() % 24, "abcdefghijklmnopqrstuvwxyz");
