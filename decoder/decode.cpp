@@ -29,7 +29,7 @@ struct PackedCount {
 };
 using KeyCounts = HashTable<PackedCount, std::uint32_t{0}>;
 
-// A wide key (its rank: 85 bits, as three 32-bit parts) and the count of
+// A wide key (its bytes packed: 95 bits, as three 32-bit parts) and the count of
 // its class, or while the class has one word that word's place (16 bytes
 // an entry, four to a cache line); found by keys_detail::wide_hash(), the
 // parts telling the classes that share it.
@@ -527,7 +527,7 @@ class Decoder {
       alone_[w.index / 64] |= std::uint64_t{1} << (w.index % 64);
       e.parts[0] = static_cast<std::uint32_t>(halves[0]);
       e.parts[1] = static_cast<std::uint32_t>(halves[0] >> 32);
-      e.parts[2] = static_cast<std::uint32_t>(halves[1]);  // below 2^21
+      e.parts[2] = static_cast<std::uint32_t>(halves[1]);  // below 2^31
     } else {
       if ((e.value & WideCount::kAlone) != 0) {
         const std::uint32_t first = e.value & ~WideCount::kAlone;

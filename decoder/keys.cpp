@@ -20,19 +20,25 @@
 //     the reversal and each step's partners by one byte shuffle;
 //   neon (little-endian aarch64): the same a pair a register.
 // The tables of paths are at the end (runframe/paths.hpp).
-// And the rank of a wide key's 16 sorted bytes among all multisets of 16
-// bytes (rank_wide()): c_j the j-th smallest byte, its rank is the sum of
-// C(c_j + j, j + 1), which counts the multisets below it in the order of
-// their largest bytes first (the combinatorial number system on c_j + j,
-// which rise strictly); one table look-up and an addition a byte.
+// And the packings of a wide key's 16 sorted bytes into 95 bits: their
+// low nibbles as they lie (64 bits), and their high nibbles, which rise
+// with them, as a set of 31 bits, byte i's at bit i plus its high nibble
+// (the bits tell each byte's high nibble back):
+//   portable: the low nibbles by shifts and masks, the bits by eight
+//     look-ups of a pair of bytes;
+//   sse2 (x86-64): a key a register, each byte's bit made as a float
+//     power of two in 32-bit lanes and converted;
+//   neon (little-endian aarch64): the same, each bit by a shift of 1.
 // Cost: O(n); about 55 instructions a value (sse2), 8 (avx2), 15
 // (neon, by the code's count), 280 (portable); a merge about 45 (sse2),
-// 10 (avx2), 20 (neon), 130 (portable).
+// 10 (avx2), 20 (neon), 130 (portable); a packing about 50 (sse2), 25
+// (neon, by the code's count), 75 (portable).
 // Checked by tests/decoder_test.cpp (every path against std::sort on
 // every value of two byte values and on random ones, in batches of every
-// length up to 40; every merge likewise on 16 bytes; the ranks of every
-// multiset over six byte values distinct and below C(271, 16), the
-// largest that) and fuzz/decoder_fuzz.cpp.
+// length up to 40; every merge likewise on 16 bytes; the packing against
+// its definition on every multiset of 16 bytes over six values, each
+// packed apart from the others, and on random ones) and
+// fuzz/decoder_fuzz.cpp.
 #include "decoder/keys.hpp"
 
 #if defined(__x86_64__)
@@ -109,6 +115,52 @@ void merge_pair_portable(std::uint64_t& low, std::uint64_t& high) {
 
 void merge_portable(std::uint64_t* halves, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) merge_pair_portable(halves[2 * i], halves[2 * i + 1]);
+}
+
+// The portable packing (decoder/keys.hpp, pack_wide()): the low nibbles
+// by three shift-and-mask steps a half, the high nibbles' bits by eight
+// look-ups of a pair of bytes.
+// The low nibble of each byte of x, packed: byte i's at bits 4i.
+constexpr std::uint64_t low_nibbles(std::uint64_t x) {
+  x &= 0x0f0f0f0f0f0f0f0fu;
+  x = (x | x >> 4) & 0x00ff00ff00ff00ffu;
+  x = (x | x >> 8) & 0x0000ffff0000ffffu;
+  return (x | x >> 16) & 0xffffffffu;
+}
+
+// The high nibbles of bytes 2k and 2k + 1 of x as one byte, in bits 16k
+// to 16k + 7 (2k's low); the other bits 0.
+constexpr std::uint64_t high_nibble_pairs(std::uint64_t x) {
+  const std::uint64_t h = (x >> 4) & 0x0f0f0f0f0f0f0f0fu;
+  return (h | h >> 4) & 0x00ff00ff00ff00ffu;
+}
+
+// kPairBits[k][a | b << 4]: the bits of the sorted bytes 2k and 2k + 1
+// whose high nibbles are a and b, bits 2k + a and 2k + 1 + b.
+constexpr std::array<std::array<std::uint32_t, 256>, 8> kPairBits = [] {
+  std::array<std::array<std::uint32_t, 256>, 8> t{};
+  for (unsigned k = 0; k < 8; ++k) {
+    for (unsigned pair = 0; pair < 256; ++pair) {
+      t[k][pair] = std::uint32_t{1} << (2 * k + (pair & 15)) | std::uint32_t{1}
+                                                                   << (2 * k + 1 + (pair >> 4));
+    }
+  }
+  return t;
+}();
+
+void pack_portable(std::uint64_t* halves, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t low = halves[2 * i];
+    const std::uint64_t high = halves[2 * i + 1];
+    const std::uint64_t a = high_nibble_pairs(low);
+    const std::uint64_t b = high_nibble_pairs(high);
+    std::uint32_t bits = 0;
+    for (unsigned k = 0; k < 4; ++k) {
+      bits |= kPairBits[k][(a >> (16 * k)) & 0xffu] | kPairBits[4 + k][(b >> (16 * k)) & 0xffu];
+    }
+    halves[2 * i] = low_nibbles(low) | low_nibbles(high) << 32;
+    halves[2 * i + 1] = bits;
+  }
 }
 
 // The steps' lane tables of the shuffling paths (SSE2's masks, AVX2's
@@ -215,6 +267,38 @@ void merge_sse2(std::uint64_t* halves, std::size_t n) {
                    low2);
     x = merge_step(x, _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8)), low1);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(pair), x);
+  }
+}
+
+// The packing a key a register: the low nibbles of each pair of bytes
+// into one byte, narrowed to 8 bytes; each byte's bit, at i plus its high
+// nibble (at most 30), made as the float 2^(i + h) and converted (exact
+// below 2^31), the sixteen ORed together.
+void pack_sse2(std::uint64_t* halves, std::size_t n) {
+  const __m128i nibble = _mm_set1_epi8(0x0f);
+  const __m128i low_byte = _mm_set1_epi16(0x00ff);
+  const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m128i exponent_one = _mm_set1_epi32(127 << 23);
+  const __m128i zero = _mm_setzero_si128();
+  const auto bit = [&](__m128i at) {
+    return _mm_cvttps_epi32(_mm_castsi128_ps(_mm_add_epi32(_mm_slli_epi32(at, 23), exponent_one)));
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    auto* p = reinterpret_cast<__m128i*>(halves + 2 * i);
+    const __m128i x = _mm_loadu_si128(p);
+    const __m128i low = _mm_and_si128(x, nibble);
+    const __m128i pairs = _mm_and_si128(_mm_or_si128(low, _mm_srli_epi16(low, 4)), low_byte);
+    const __m128i at = _mm_add_epi8(_mm_and_si128(_mm_srli_epi16(x, 4), nibble), lane);
+    const __m128i at_low = _mm_unpacklo_epi8(at, zero);
+    const __m128i at_high = _mm_unpackhi_epi8(at, zero);
+    __m128i bits = _mm_or_si128(
+        _mm_or_si128(bit(_mm_unpacklo_epi16(at_low, zero)), bit(_mm_unpackhi_epi16(at_low, zero))),
+        _mm_or_si128(bit(_mm_unpacklo_epi16(at_high, zero)),
+                     bit(_mm_unpackhi_epi16(at_high, zero))));
+    bits = _mm_or_si128(bits, _mm_shuffle_epi32(bits, _MM_SHUFFLE(1, 0, 3, 2)));
+    bits = _mm_or_si128(bits, _mm_shuffle_epi32(bits, _MM_SHUFFLE(2, 3, 0, 1)));
+    _mm_storeu_si128(
+        p, _mm_unpacklo_epi64(_mm_packus_epi16(pairs, pairs), _mm_unpacklo_epi32(bits, zero)));
   }
 }
 
@@ -337,6 +421,31 @@ void merge_neon(std::uint64_t* halves, std::size_t n) {
     vst1q_u8(p, x);
   }
 }
+// The packing a key a register: the low nibbles of each pair of bytes
+// into one byte, narrowed to 8 bytes; each byte's bit, at i plus its high
+// nibble, by a shift of 1 in 32-bit lanes, the sixteen added (no two
+// alike).
+void pack_neon(std::uint64_t* halves, std::size_t n) {
+  const uint8x16_t lane = halves_of(0x0706050403020100u, 0x0f0e0d0c0b0a0908u);
+  const uint32x4_t one = vdupq_n_u32(1);
+  const auto bit = [&](uint16x4_t at) {
+    return vshlq_u32(one, vreinterpretq_s32_u32(vmovl_u16(at)));
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    const uint8x16_t x = vld1q_u8(reinterpret_cast<const std::uint8_t*>(halves + 2 * i));
+    const uint16x8_t low = vreinterpretq_u16_u8(vandq_u8(x, vdupq_n_u8(0x0f)));
+    const uint8x8_t nibbles = vmovn_u16(vorrq_u16(low, vshrq_n_u16(low, 4)));
+    const uint8x16_t at = vaddq_u8(vshrq_n_u8(x, 4), lane);
+    const uint16x8_t at_low = vmovl_u8(vget_low_u8(at));
+    const uint16x8_t at_high = vmovl_u8(vget_high_u8(at));
+    const uint32x4_t bits =
+        vorrq_u32(vorrq_u32(bit(vget_low_u16(at_low)), bit(vget_high_u16(at_low))),
+                  vorrq_u32(bit(vget_low_u16(at_high)), bit(vget_high_u16(at_high))));
+    halves[2 * i] = vget_lane_u64(vreinterpret_u64_u8(nibbles), 0);
+    halves[2 * i + 1] = vaddvq_u32(bits);
+  }
+}
+
 #endif
 
 constexpr VectorPath<SortBatch> kSortPaths[] = {
@@ -357,6 +466,15 @@ constexpr VectorPath<MergeHalves> kMergePaths[] = {
     {"neon_u8x16", cpu::Level::neon, merge_neon},
 #endif
     {"portable", cpu::Level::portable, merge_portable},
+};
+
+constexpr VectorPath<PackWide> kPackPaths[] = {
+#if defined(__x86_64__)
+    {"sse2_u32x4", cpu::Level::sse2, pack_sse2},
+#elif defined(__aarch64__) && !defined(__AARCH64EB__)
+    {"neon_u32x4", cpu::Level::neon, pack_neon},
+#endif
+    {"portable", cpu::Level::portable, pack_portable},
 };
 
 }  // namespace
@@ -380,51 +498,18 @@ void sort_wide(std::uint64_t* halves, std::size_t n) {
   merge(halves, n);
 }
 
-namespace {
-
-__extension__ using Rank = unsigned __int128;
-
-// C(n, k), exactly (each step's product is below 2^90 here).
-constexpr Rank binomial(unsigned n, unsigned k) {
-  if (k > n) return 0;
-  Rank c = 1;
-  for (unsigned i = 1; i <= k; ++i) c = c * (n - k + i) / i;
-  return c;
+std::span<const VectorPath<PackWide>> pack_paths() {
+  return kPackPaths;
 }
 
-// The term of byte value v as the j-th smallest byte: C(v + j, j + 1);
-// below 2^49 for the 8 smallest bytes, so those are 64-bit.
-template <typename Term, unsigned kFirst>
-constexpr std::array<std::array<Term, 256>, 8> rank_terms() {
-  std::array<std::array<Term, 256>, 8> t{};
-  for (unsigned j = 0; j < 8; ++j) {
-    for (unsigned v = 0; v < 256; ++v) {
-      t[j][v] = static_cast<Term>(binomial(v + kFirst + j, kFirst + j + 1));
-    }
-  }
-  return t;
+const VectorPath<PackWide>& pack_path() {
+  static const VectorPath<PackWide>& chosen = first_available(pack_paths());
+  return chosen;
 }
-constexpr auto kSmallTerms = rank_terms<std::uint64_t, 0>();
-constexpr auto kLargeTerms = rank_terms<Rank, 8>();
-static_assert(binomial(262, 8) < Rank{1} << 49);
-static_assert(binomial(271, 16) <= Rank{1} << 85);
 
-}  // namespace
-
-void rank_wide(std::uint64_t* halves, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint64_t low = halves[2 * i];
-    const std::uint64_t high = halves[2 * i + 1];
-    std::uint64_t small = 0;
-    Rank large = 0;
-    for (unsigned j = 0; j < 8; ++j) {
-      small += kSmallTerms[j][(low >> (8 * j)) & 0xffu];
-      large += kLargeTerms[j][(high >> (8 * j)) & 0xffu];
-    }
-    const Rank rank = large + small;
-    halves[2 * i] = static_cast<std::uint64_t>(rank);
-    halves[2 * i + 1] = static_cast<std::uint64_t>(rank >> 64);
-  }
+void pack_wide(std::uint64_t* halves, std::size_t n) {
+  static const PackWide pack = pack_path().fn;
+  pack(halves, n);
 }
 
 const VectorPath<SortBatch>& sort_path() {
@@ -432,10 +517,11 @@ const VectorPath<SortBatch>& sort_path() {
   return chosen;
 }
 
-// The sort's path, then the merge's.
+// The sort's path, the merge's, then the packing's.
 const Kernel kKeySort = {"key sort", [] {
                            static const std::string taken = std::string(sort_path().name) + ", " +
-                                                            std::string(merge_path().name);
+                                                            std::string(merge_path().name) + ", " +
+                                                            std::string(pack_path().name);
                            return std::string_view(taken);
                          }};
 

@@ -10,8 +10,9 @@
 //     ascending order in two u64 (the 8 smallest, then the 8 largest; 0
 //     below), each half sorted by the same networks, the two then merged
 //     (a bitonic merge: AVX2 two keys a register, SSE2 or NEON one, else
-//     16 branch-free steps); the key is then the rank of those 16 bytes
-//     among all multisets of 16 bytes (85 bits, rank_wide());
+//     16 branch-free steps); the key is those 16 bytes packed into 95
+//     bits (their low nibbles, and their rising high nibbles as a set of
+//     31 bits: pack_wide());
 //   digit counts (seanagramma3's classes): how often each decimal digit
 //     occurs; packed when every count is below 64, six bits each.
 // Whether a class has a packed or wide key depends only on the class, so
@@ -26,7 +27,7 @@
 // come; the digit key: the key itself), complete() turns a batch of
 // starts into keys.
 // Cost: O(length) a key; the packed ones a few operations for words of at
-// most 8 bytes, a wide one two of them, a merge and 16 look-ups
+// most 8 bytes, a wide one two of them, a merge and 8 look-ups
 // (decoder/keys.cpp has the figures); a long class's hash one look-up and an addition a byte,
 // same_class() five passes over the two words (sorted) or two counts.
 // Checked by tests/decoder_test.cpp (every network against std::sort on
@@ -69,12 +70,17 @@ using MergeHalves = void (*)(std::uint64_t* halves, std::size_t n);
 std::span<const VectorPath<MergeHalves>> merge_paths();
 const VectorPath<MergeHalves>& merge_path();
 void sort_wide(std::uint64_t* halves, std::size_t n);
-// Each of n sorted pairs of halves, as sort_wide() leaves them, turned
-// into the rank of its 16 bytes among all multisets of 16 bytes: below
-// C(271, 16) < 2^85, its low 64 bits in the first u64, the rest (below
-// 2^21) in the second. Equal bytes, equal ranks, and only they: a wide
-// class is held in 96 bits.
-void rank_wide(std::uint64_t* halves, std::size_t n);
+// The packings that turn each of n sorted pairs of halves, as
+// sort_wide() leaves them, into 95 bits: the first u64 the 16 bytes' low
+// nibbles (byte i's at bits 4i), the second a bit for each byte, byte i's
+// at i plus its high nibble (below 2^31): the portable one last;
+// pack_wide() takes the current level's. Equal bytes, equal packings, and
+// only they (the bits give the sorted high nibbles back): a wide class is
+// held in 96 bits.
+using PackWide = void (*)(std::uint64_t* halves, std::size_t n);
+std::span<const VectorPath<PackWide>> pack_paths();
+const VectorPath<PackWide>& pack_path();
+void pack_wide(std::uint64_t* halves, std::size_t n);
 
 // The packed keys, for tests: `word` readable for 8 bytes whatever its
 // length; false when the class has no packed key. `sort` one of
@@ -271,10 +277,10 @@ struct SortedBytes {
                                                 std::uint64_t& low, std::uint64_t& high) {
     return keys_detail::wide_start(word, length, low, high);
   }
-  // The wide key: the rank of the sorted bytes.
+  // The wide key: the sorted bytes, packed.
   static void complete_wide(std::uint64_t* halves, std::size_t n) {
     sort_wide(halves, n);
-    rank_wide(halves, n);
+    pack_wide(halves, n);
   }
   // Long: neither a packed nor a wide key.
   static bool has_long_key(const char* word, std::size_t length) {

@@ -4,8 +4,8 @@
 // of missing words (0 to 3) and whether the first pass's table is bounded
 // at 16 entries (so that lists of 13 classes or more are counted again)
 // or at 20 (it grows there from 16, and counts again from 16 classes).
-// Every build, and every sorting network and merge against the portable
-// one.
+// Every build, and every sorting network, merge and packing against the
+// portable one.
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -54,6 +54,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (wide) {
         SAME(key[0], portable_wide[0]);
         SAME(key[1], portable_wide[1]);
+      }
+    }
+    // Every packing gives one wide key's bytes one packing.
+    if (wide) {
+      std::uint64_t portable_packed[2] = {portable_wide[0], portable_wide[1]};
+      pack_paths().back().fn(portable_packed, 1);
+      for (const VectorPath<PackWide>& path : pack_paths()) {
+        if (!path_here(available(path), path.name)) continue;
+        std::uint64_t packed[2] = {portable_wide[0], portable_wide[1]};
+        path.fn(packed, 1);
+        SAME(packed[0], portable_packed[0]);
+        SAME(packed[1], portable_packed[1]);
       }
     }
     std::uint64_t bytes = 0;

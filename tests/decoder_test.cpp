@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -426,73 +427,71 @@ TEST_P(KeyMerge, MergesBatchesOfEveryLengthAcrossTheRegisters) {
 INSTANTIATE_TEST_SUITE_P(Paths, KeyMerge, testing::ValuesIn(merge_paths()),
                          path_name<testing::TestParamInfo<VectorPath<MergeHalves>>>);
 
-// The rank of 16 sorted bytes (c[0] the smallest), by its definition:
-// how many multisets of 16 bytes come before it, their largest bytes
-// compared first. Those that first differ at c[j], taking v < c[j]
-// there, are the multisets of j bytes of at most v below it: C(v + j, j)
-// of them, from Pascal's triangle.
-__extension__ using Rank = unsigned __int128;
-Rank literal_rank(const std::array<unsigned, 16>& c) {
-  static const auto pascal = [] {
-    std::vector<std::array<Rank, 17>> t(272);
-    for (std::size_t n = 0; n < t.size(); ++n) {
-      t[n][0] = 1;
-      for (std::size_t k = 1; k <= 16 && n > 0; ++k) t[n][k] = t[n - 1][k - 1] + t[n - 1][k];
-    }
-    return t;
-  }();
-  Rank below = 0;
-  for (std::size_t j = 0; j < 16; ++j) {
-    for (unsigned v = 0; v < c[j]; ++v) below += pascal[v + j][j];
+// The packing of 16 sorted bytes (c[0] the smallest), by its definition:
+// byte i's low nibble at bits 4i of the first u64, and bit i plus its
+// high nibble set in the second.
+std::array<std::uint64_t, 2> packing_definition(const std::array<unsigned, 16>& c) {
+  std::array<std::uint64_t, 2> packed{};
+  for (std::size_t i = 0; i < 16; ++i) {
+    packed[0] |= std::uint64_t{c[i] % 16} << (4 * i);
+    packed[1] |= std::uint64_t{1} << (i + c[i] / 16);
   }
-  return below;
+  return packed;
 }
 
-// rank_wide() on the sorted bytes `c`, as the halves sort_wide() leaves.
-Rank ranked(const std::array<unsigned, 16>& c) {
-  std::uint64_t halves[2] = {};
+// The halves sort_wide() leaves for the sorted bytes `c`.
+std::array<std::uint64_t, 2> halves_of(const std::array<unsigned, 16>& c) {
+  std::array<std::uint64_t, 2> halves{};
   for (std::size_t j = 0; j < 16; ++j) halves[j / 8] |= std::uint64_t{c[j]} << (8 * (j % 8));
-  rank_wide(halves, 1);
-  return Rank{halves[1]} << 64 | halves[0];
+  return halves;
 }
 
-TEST(WideRank, CountsTheMultisetsBelowTheKey) {
-  // Every multiset of 16 bytes over six values, the extremes among them
-  // (all 0: rank 0; all 255: the last of C(271, 16)), then random ones;
-  // a batch of several keys each ranked alone.
+class WidePacking : public testing::TestWithParam<VectorPath<PackWide>> {
+ protected:
+  void SetUp() override {
+    if (!available(GetParam())) GTEST_SKIP() << GetParam().name << " is above this run's level";
+  }
+};
+
+TEST_P(WidePacking, HoldsEachMultisetApart) {
+  // Every multiset of 16 bytes over six values (bytes that share a high
+  // nibble and bytes that do not, 0 and 255 among them), each packed
+  // alone, then random ones in one batch; no two multisets pack alike.
   const unsigned values[] = {0, 1, 2, 128, 254, 255};
   std::array<unsigned, 16> c{};
   std::array<std::size_t, 16> pick{};  // c[j] = values[pick[j]], rising
+  std::set<std::array<std::uint64_t, 2>> seen;
   while (true) {
     for (std::size_t j = 0; j < 16; ++j) c[j] = values[pick[j]];
-    ASSERT_TRUE(ranked(c) == literal_rank(c)) << testing::PrintToString(c);
+    std::array<std::uint64_t, 2> packed = halves_of(c);
+    GetParam().fn(packed.data(), 1);
+    ASSERT_EQ(packed, packing_definition(c)) << testing::PrintToString(c);
+    ASSERT_TRUE(seen.insert(packed).second) << testing::PrintToString(c);
     std::size_t j = 16;
     while (j > 0 && pick[j - 1] == std::size(values) - 1) --j;
     if (j == 0) break;
     const std::size_t next = pick[j - 1] + 1;
     for (std::size_t i = j - 1; i < 16; ++i) pick[i] = next;
   }
-  c.fill(255);
-  const Rank last = ranked(c);
-  EXPECT_TRUE(last == literal_rank(c));
-  EXPECT_TRUE(last < Rank{1} << 85);
+  EXPECT_EQ(seen.size(), 20349u);  // C(21, 5): every multiset came once
   std::mt19937 rng(85);
   std::vector<std::uint64_t> batch;
-  std::vector<Rank> expected;
+  std::vector<std::array<std::uint64_t, 2>> expected;
   for (int round = 0; round < 20000; ++round) {
     for (unsigned& b : c) b = rng() % 256;
     std::sort(c.begin(), c.end());
-    expected.push_back(literal_rank(c));
-    batch.resize(batch.size() + 2);
-    for (std::size_t j = 0; j < 16; ++j) {
-      batch[batch.size() - 2 + j / 8] |= std::uint64_t{c[j]} << (8 * (j % 8));
-    }
+    expected.push_back(packing_definition(c));
+    const std::array<std::uint64_t, 2> halves = halves_of(c);
+    batch.insert(batch.end(), halves.begin(), halves.end());
   }
-  rank_wide(batch.data(), expected.size());
+  GetParam().fn(batch.data(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    ASSERT_TRUE((Rank{batch[2 * i + 1]} << 64 | batch[2 * i]) == expected[i]) << i;
+    ASSERT_EQ((std::array<std::uint64_t, 2>{batch[2 * i], batch[2 * i + 1]}), expected[i]) << i;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, WidePacking, testing::ValuesIn(pack_paths()),
+                         path_name<testing::TestParamInfo<VectorPath<PackWide>>>);
 
 // Which words have a wide key: 9 to 16 bytes and no NUL, whatever the
 // bytes past the word; with the level's merge and the portable one.
@@ -1030,8 +1029,8 @@ TEST(DecoderPrograms, PeakMemoryStaysWithinItsBound) {
       {"distinct long words of 17 bytes and more, then only repeats", 0.45, "velmora velmora3",
        500000,
        [&, n = std::size_t{0}](std::mt19937&) mutable { return long_vocabulary[n++ % 50000]; }},
-      // Wide classes cost their table alone: 16 bytes an entry (the rank
-      // of the key's bytes and the count), about 2/3 full where the
+      // Wide classes cost their table alone: 16 bytes an entry (the key's
+      // bytes packed, and the count), about 2/3 full where the
       // classes come at an even pace (1.67 bytes a byte; 2.13 with the
       // key's 16 bytes in 20-byte entries).
       {"distinct wide words", 2.0, "velmora velmora3", 1000000,
