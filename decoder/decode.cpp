@@ -506,8 +506,8 @@ class Decoder {
   }
   // The wide and long tables (`table`, its `pace`), before a class is
   // added at `index`: grown when full, by half to four times, to
-  // room_at_rate(). A wide class costs about 30 bytes where the classes
-  // come at an even pace, and up to 107 in a table that leapt just as
+  // room_at_rate(). A wide class costs about 24 bytes where the classes
+  // come at an even pace, and up to 86 in a table that leapt just as
   // they stopped coming.
   template <typename Table>
   void grow_at_pace(Table& table, Pace& pace, std::size_t index) {

@@ -87,9 +87,10 @@ void pack_wide(std::uint64_t* halves, std::size_t n);
 // sort_paths(), or the current level's.
 bool packed_sorted(const char* word, std::size_t length, std::uint64_t& key,
                    SortBatch sort = nullptr);
-// The wide key, for tests: `word` readable for 16 bytes; false when the
-// word has none (at most 8 or more than 16 bytes, or a NUL). `sort` and
-// `merge` from their tables, or the current level's.
+// The wide key's sorted bytes (before their packing), for tests: `word`
+// readable for 16 bytes; false when the word has none (at most 8 or more
+// than 16 bytes, or a NUL). `sort` and `merge` from their tables, or the
+// current level's.
 bool wide_sorted(const char* word, std::size_t length, std::uint64_t (&key)[2],
                  SortBatch sort = nullptr, MergeHalves merge = nullptr);
 bool packed_digits(const char* word, std::size_t length, std::uint64_t& key);
