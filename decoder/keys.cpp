@@ -28,10 +28,12 @@
 //     look-ups of a pair of bytes;
 //   sse2 (x86-64): a key a register, each byte's bit made as a float
 //     power of two in 32-bit lanes and converted;
+//   avx2 (x86-64, at the avx2 level): two keys a register, each bit by a
+//     variable shift of 1;
 //   neon (little-endian aarch64): the same, each bit by a shift of 1.
 // Cost: O(n); about 55 instructions a value (sse2), 8 (avx2), 15
 // (neon, by the code's count), 280 (portable); a merge about 45 (sse2),
-// 10 (avx2), 20 (neon), 130 (portable); a packing about 50 (sse2), 25
+// 10 (avx2), 20 (neon), 130 (portable); a packing about 18 (avx2), 50 (sse2), 25
 // (neon, by the code's count), 75 (portable).
 // Checked by tests/decoder_test.cpp (every path against std::sort on
 // every value of two byte values and on random ones, in batches of every
@@ -339,6 +341,42 @@ __attribute__((target("avx2"))) void merge_avx2(std::uint64_t* halves, std::size
   merge_sse2(halves + 2 * i, n - i);
 }
 
+// The same packing two keys a register, each in a 128-bit half; each
+// byte's bit by a variable shift of 1 in 32-bit lanes; a last odd key by
+// sse2.
+__attribute__((target("avx2"))) __m128i bits_avx2(__m128i at) {
+  const __m256i one = _mm256_set1_epi32(1);
+  const __m256i b =
+      _mm256_or_si256(_mm256_sllv_epi32(one, _mm256_cvtepu8_epi32(at)),
+                      _mm256_sllv_epi32(one, _mm256_cvtepu8_epi32(_mm_unpackhi_epi64(at, at))));
+  __m128i c = _mm_or_si128(_mm256_castsi256_si128(b), _mm256_extracti128_si256(b, 1));
+  c = _mm_or_si128(c, _mm_shuffle_epi32(c, _MM_SHUFFLE(1, 0, 3, 2)));
+  return _mm_or_si128(c, _mm_shuffle_epi32(c, _MM_SHUFFLE(2, 3, 0, 1)));
+}
+
+__attribute__((target("avx2"))) void pack_avx2(std::uint64_t* halves, std::size_t n) {
+  const __m256i nibble = _mm256_set1_epi8(0x0f);
+  const __m256i low_byte = _mm256_set1_epi16(0x00ff);
+  const __m256i lane = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1,
+                                        2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  std::size_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    auto* p = reinterpret_cast<__m256i*>(halves + 2 * i);
+    const __m256i x = _mm256_loadu_si256(p);
+    const __m256i low = _mm256_and_si256(x, nibble);
+    const __m256i pairs =
+        _mm256_and_si256(_mm256_or_si256(low, _mm256_srli_epi16(low, 4)), low_byte);
+    const __m256i at = _mm256_add_epi8(_mm256_and_si256(_mm256_srli_epi16(x, 4), nibble), lane);
+    const __m256i bits =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(bits_avx2(_mm256_castsi256_si128(at))),
+                                bits_avx2(_mm256_extracti128_si256(at, 1)), 1);
+    _mm256_storeu_si256(p,
+                        _mm256_unpacklo_epi64(_mm256_packus_epi16(pairs, pairs),
+                                              _mm256_unpacklo_epi32(bits, _mm256_setzero_si256())));
+  }
+  pack_sse2(halves + 2 * i, n - i);
+}
+
 __attribute__((target("avx2"))) void sort_batch_avx2(std::uint64_t* values, std::size_t n) {
   std::size_t i = 0;
   for (; i + 4 <= n; i += 4) {
@@ -470,6 +508,7 @@ constexpr VectorPath<MergeHalves> kMergePaths[] = {
 
 constexpr VectorPath<PackWide> kPackPaths[] = {
 #if defined(__x86_64__)
+    {"avx2_u32x8", cpu::Level::avx2, pack_avx2},
     {"sse2_u32x4", cpu::Level::sse2, pack_sse2},
 #elif defined(__aarch64__) && !defined(__AARCH64EB__)
     {"neon_u32x4", cpu::Level::neon, pack_neon},

@@ -456,7 +456,9 @@ class WidePacking : public testing::TestWithParam<VectorPath<PackWide>> {
 TEST_P(WidePacking, HoldsEachMultisetApart) {
   // Every multiset of 16 bytes over six values (bytes that share a high
   // nibble and bytes that do not, 0 and 255 among them), each packed
-  // alone, then random ones in one batch; no two multisets pack alike.
+  // alone, then random ones in one batch of an odd length (the wider
+  // paths' registers and the last key after them); no two multisets pack
+  // alike.
   const unsigned values[] = {0, 1, 2, 128, 254, 255};
   std::array<unsigned, 16> c{};
   std::array<std::size_t, 16> pick{};  // c[j] = values[pick[j]], rising
@@ -477,7 +479,7 @@ TEST_P(WidePacking, HoldsEachMultisetApart) {
   std::mt19937 rng(85);
   std::vector<std::uint64_t> batch;
   std::vector<std::array<std::uint64_t, 2>> expected;
-  for (int round = 0; round < 20000; ++round) {
+  for (int round = 0; round < 20001; ++round) {
     for (unsigned& b : c) b = rng() % 256;
     std::sort(c.begin(), c.end());
     expected.push_back(packing_definition(c));
