@@ -338,6 +338,7 @@ __attribute__((target("avx2"))) void merge_avx2(std::uint64_t* halves, std::size
     x = merge_step_avx2<1>(x);
     _mm256_storeu_si256(p, x);
   }
+  _mm256_zeroupper();  // the SSE code after runs clean of the upper halves
   merge_sse2(halves + 2 * i, n - i);
 }
 
@@ -374,6 +375,7 @@ __attribute__((target("avx2"))) void pack_avx2(std::uint64_t* halves, std::size_
                         _mm256_unpacklo_epi64(_mm256_packus_epi16(pairs, pairs),
                                               _mm256_unpacklo_epi32(bits, _mm256_setzero_si256())));
   }
+  _mm256_zeroupper();  // the SSE code after runs clean of the upper halves
   pack_sse2(halves + 2 * i, n - i);
 }
 
@@ -390,6 +392,7 @@ __attribute__((target("avx2"))) void sort_batch_avx2(std::uint64_t* values, std:
     v = bitonic_step_avx2<1, 8>(v);
     _mm256_storeu_si256(p, v);
   }
+  _mm256_zeroupper();  // the SSE code after runs clean of the upper halves
   sort_batch_sse2(values + i, n - i);
 }
 #endif
