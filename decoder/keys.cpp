@@ -122,6 +122,7 @@ void merge_portable(std::uint64_t* halves, std::size_t n) {
 // The portable packing (decoder/keys.hpp, pack_wide()): the low nibbles
 // by three shift-and-mask steps a half, the high nibbles' bits by eight
 // look-ups of a pair of bytes.
+//
 // The low nibble of each byte of x, packed: byte i's at bits 4i.
 constexpr std::uint64_t low_nibbles(std::uint64_t x) {
   x &= 0x0f0f0f0f0f0f0f0fu;
@@ -338,13 +339,12 @@ __attribute__((target("avx2"))) void merge_avx2(std::uint64_t* halves, std::size
     x = merge_step_avx2<1>(x);
     _mm256_storeu_si256(p, x);
   }
-  _mm256_zeroupper();  // the SSE code after runs clean of the upper halves
+  _mm256_zeroupper();  // else the SSE code after runs slower, upper halves dirty
   merge_sse2(halves + 2 * i, n - i);
 }
 
-// The same packing two keys a register, each in a 128-bit half; each
-// byte's bit by a variable shift of 1 in 32-bit lanes; a last odd key by
-// sse2.
+// One key's bits from its 16 positions `at` (i plus each byte's high
+// nibble): a variable shift of 1 in 32-bit lanes, ORed into every lane.
 __attribute__((target("avx2"))) __m128i bits_avx2(__m128i at) {
   const __m256i one = _mm256_set1_epi32(1);
   const __m256i b =
@@ -355,6 +355,8 @@ __attribute__((target("avx2"))) __m128i bits_avx2(__m128i at) {
   return _mm_or_si128(c, _mm_shuffle_epi32(c, _MM_SHUFFLE(2, 3, 0, 1)));
 }
 
+// The same packing two keys a register, each in a 128-bit half; a last
+// odd key by sse2.
 __attribute__((target("avx2"))) void pack_avx2(std::uint64_t* halves, std::size_t n) {
   const __m256i nibble = _mm256_set1_epi8(0x0f);
   const __m256i low_byte = _mm256_set1_epi16(0x00ff);
@@ -375,7 +377,7 @@ __attribute__((target("avx2"))) void pack_avx2(std::uint64_t* halves, std::size_
                         _mm256_unpacklo_epi64(_mm256_packus_epi16(pairs, pairs),
                                               _mm256_unpacklo_epi32(bits, _mm256_setzero_si256())));
   }
-  _mm256_zeroupper();  // the SSE code after runs clean of the upper halves
+  _mm256_zeroupper();  // else the SSE code after runs slower, upper halves dirty
   pack_sse2(halves + 2 * i, n - i);
 }
 
@@ -392,7 +394,7 @@ __attribute__((target("avx2"))) void sort_batch_avx2(std::uint64_t* values, std:
     v = bitonic_step_avx2<1, 8>(v);
     _mm256_storeu_si256(p, v);
   }
-  _mm256_zeroupper();  // the SSE code after runs clean of the upper halves
+  _mm256_zeroupper();  // else the SSE code after runs slower, upper halves dirty
   sort_batch_sse2(values + i, n - i);
 }
 #endif
