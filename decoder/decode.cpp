@@ -29,10 +29,10 @@ struct PackedCount {
 };
 using KeyCounts = HashTable<PackedCount, std::uint32_t{0}>;
 
-// A wide key (its bytes packed: 95 bits, as three 32-bit parts) and the count of
-// its class, or while the class has one word that word's place (16 bytes
-// an entry, four to a cache line); found by keys_detail::wide_hash(), the
-// parts telling the classes that share it.
+// A wide key (its bytes packed: 95 bits, as three 32-bit parts) and the
+// count of its class, or while the class has one word that word's place
+// (16 bytes an entry, four to a cache line); found by
+// keys_detail::wide_hash(), the parts telling the classes that share it.
 struct WideCount {
   std::uint32_t parts[3];
   // 0: a free entry; kAlone and a place: a class of one word, the word

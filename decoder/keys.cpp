@@ -33,8 +33,8 @@
 //   neon (little-endian aarch64): the same, each bit by a shift of 1.
 // Cost: O(n); about 55 instructions a value (sse2), 8 (avx2), 15
 // (neon, by the code's count), 280 (portable); a merge about 45 (sse2),
-// 10 (avx2), 20 (neon), 130 (portable); a packing about 18 (avx2), 50 (sse2), 25
-// (neon, by the code's count), 75 (portable).
+// 10 (avx2), 20 (neon), 130 (portable); a packing about 18 (avx2), 50
+// (sse2), 25 (neon, by the code's count), 75 (portable).
 // Checked by tests/decoder_test.cpp (every path against std::sort on
 // every value of two byte values and on random ones, in batches of every
 // length up to 40; every merge likewise on 16 bytes; the packing against

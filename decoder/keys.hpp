@@ -27,15 +27,17 @@
 // come; the digit key: the key itself), complete() turns a batch of
 // starts into keys.
 // Cost: O(length) a key; the packed ones a few operations for words of at
-// most 8 bytes, a wide one two of them, a merge and 8 look-ups
-// (decoder/keys.cpp has the figures); a long class's hash one look-up and an addition a byte,
-// same_class() five passes over the two words (sorted) or two counts.
+// most 8 bytes, a wide one two of them, a merge and a packing
+// (decoder/keys.cpp has the figures); a long class's hash one look-up and
+// an addition a byte, same_class() five passes over the two words
+// (sorted) or two counts.
 // Checked by tests/decoder_test.cpp (every network against std::sort on
 // every word of up to 8 bytes over two values and on random words, in
 // batches of every length across the vector widths; every merge against
 // std::sort on every word of 16 bytes over two values and on random
-// words; packed, wide and long keys at their edges) and
-// fuzz/decoder_fuzz.cpp.
+// words; every packing against its definition on every multiset of 16
+// bytes over six values, no two packed alike; packed, wide and long keys
+// at their edges) and fuzz/decoder_fuzz.cpp.
 #pragma once
 
 #include <algorithm>
