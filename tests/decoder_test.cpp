@@ -1018,8 +1018,9 @@ TEST(DecoderPrograms, PeakMemoryStaysWithinItsBound) {
       // Packed classes a few times more than the table's doublings hold,
       // among wide words: its leap makes room for the classes the rest of
       // the list would bring at the pace they came (1.49 bytes a byte
-      // here), not for sixteen times the table's (1.92).
-      {"packed classes among wide words", 1.7, "velmora velmora3", 1000000,
+      // here, a large page of the 9.5 MB file 0.22), not for sixteen times
+      // the table's (1.92).
+      {"packed classes among wide words", 1.8, "velmora velmora3", 1000000,
        [](std::mt19937& rng) { return random_word(rng, 1 + rng() % 16, "abcdefghijklm"); }},
       // Distinct wide words, then repeats: the wide table leaps to at most
       // four times its size, however many classes the first words
@@ -1048,8 +1049,8 @@ TEST(DecoderPrograms, PeakMemoryStaysWithinItsBound) {
        2000000000},
       // Long classes (here the words of 17 bytes and more) cost their
       // table, 8 bytes an entry, their 16 bytes and their first word
-      // (2.63 bytes a byte here; 2.90 with the word's place in 16-byte
-      // entries).
+      // (2.39 to 2.63 bytes a byte here, by the large pages a machine
+      // gives; 2.90 with the word's place in 16-byte entries).
       {"distinct long words", 2.8, "velmora velmora2 velmora3", 400000,
        [](std::mt19937& rng) {
          return random_word(rng, 9 + rng() % 24, "abcdefghijklmnopqrstuvwxyz");
