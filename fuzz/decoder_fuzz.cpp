@@ -30,8 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     words.push_back(w);
   }
   // Every sorting network gives one key to each word, and to the words
-  // as one batch.
+  // as one batch; every packing likewise to each wide key, and to the
+  // wide keys as one batch.
   std::vector<std::uint64_t> batch;
+  std::vector<std::uint64_t> wide_batch;
   for (const std::string& w : words) {
     const std::string held = w + std::string(8, '\x5a');
     std::uint64_t portable_key = 2;
@@ -56,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         SAME(key[1], portable_wide[1]);
       }
     }
-    // Every packing gives one wide key's bytes one packing.
     if (wide) {
+      wide_batch.insert(wide_batch.end(), portable_wide, portable_wide + 2);
       std::uint64_t portable_packed[2] = {portable_wide[0], portable_wide[1]};
       pack_paths().back().fn(portable_packed, 1);
       for (const VectorPath<PackWide>& path : pack_paths()) {
@@ -86,6 +88,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint64_t> sorted = batch;
     sort_lanes(sorted.data(), sorted.size());
     SAME(sorted, portable);
+  }
+  std::vector<std::uint64_t> portable_packed = wide_batch;
+  pack_paths().back().fn(portable_packed.data(), portable_packed.size() / 2);
+  for (const VectorPath<PackWide>& path : pack_paths()) {
+    if (!path_here(available(path), path.name)) continue;
+    std::vector<std::uint64_t> packed = wide_batch;
+    path.fn(packed.data(), packed.size() / 2);
+    SAME(packed, portable_packed);
   }
   std::vector<std::string> full = words;
   full.resize(words.size() + static_cast<std::size_t>(missing));
