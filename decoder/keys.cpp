@@ -144,8 +144,8 @@ constexpr std::array<std::array<std::uint32_t, 256>, 8> kPairBits = [] {
   std::array<std::array<std::uint32_t, 256>, 8> t{};
   for (unsigned k = 0; k < 8; ++k) {
     for (unsigned pair = 0; pair < 256; ++pair) {
-      t[k][pair] = std::uint32_t{1} << (2 * k + (pair & 15)) | std::uint32_t{1}
-                                                                   << (2 * k + 1 + (pair >> 4));
+      const unsigned a = pair & 15, b = pair >> 4;
+      t[k][pair] = (std::uint32_t{1} << (2 * k + a)) | (std::uint32_t{1} << (2 * k + 1 + b));
     }
   }
   return t;
