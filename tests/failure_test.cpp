@@ -20,8 +20,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <thread>
 #endif
 
 #include "tests/harness.hpp"
@@ -357,34 +355,33 @@ TEST_P(Failures, ByteOrderMarkAtTheStartIsSkipped) {
 
 #ifndef _WIN32
 // A pipe as output.txt, read by another program: it gets the whole
-// result (a pipe has nothing to empty), and the run is a clean one.
+// result (a pipe has nothing to empty), and the run is a clean one. The
+// read end is open before the program starts, so its open of the pipe
+// returns at once, and no thread of this process runs at the fork; an
+// example's result fits in the pipe's buffer.
 TEST_P(Failures, APipeAsOutputGetsTheWholeResult) {
   const std::string name = GetParam();
   const auto files = example_files(name);
   const RunResult clean = run_program(name, files);
   ASSERT_EQ(clean.status, 0);
+  ASSERT_LT(clean.output->size(), 4096u);
   std::string piped;
-  std::thread reader;
-  fs::path fifo;
+  int reader = -1;
   RunOptions options;
   options.prefill_output = false;
   options.setup = [&](const fs::path& dir) {
-    fifo = dir / "output.txt";
+    const fs::path fifo = dir / "output.txt";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    reader = std::thread([&piped, path = fifo] {
-      const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);  // waits for the writer
-      if (fd < 0) return;
-      char chunk[4096];
-      for (ssize_t got; (got = read(fd, chunk, sizeof chunk)) > 0;)
-        piped.append(chunk, static_cast<std::size_t>(got));
-      close(fd);
-    });
+    reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
   };
-  // The reader is let go even when the program never opened the pipe.
+  // The program has ended: the pipe holds all it wrote, then its end.
   options.after = [&](const fs::path&) {
-    const int unblock = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (unblock >= 0) close(unblock);
-    if (reader.joinable()) reader.join();
+    if (reader < 0) return;
+    char chunk[4096];
+    for (ssize_t got; (got = read(reader, chunk, sizeof chunk)) > 0;)
+      piped.append(chunk, static_cast<std::size_t>(got));
+    EXPECT_EQ(close(reader), 0);
   };
   const RunResult run = run_program(name, files, options);
   EXPECT_EQ(run.status, 0);
