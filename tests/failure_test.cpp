@@ -373,7 +373,7 @@ TEST_P(Failures, APipeAsOutputGetsTheWholeResult) {
     const fs::path fifo = dir / "output.txt";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(reader, 0);
+    ASSERT_GE(reader, 0) << std::strerror(errno);
   };
   // The program has ended: the pipe holds all it wrote, then its end.
   options.after = [&](const fs::path&) {
