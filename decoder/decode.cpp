@@ -29,27 +29,48 @@ struct PackedCount {
 };
 using KeyCounts = HashTable<PackedCount, std::uint32_t{0}>;
 
-// A wide key (its bytes packed: 95 bits, as three 32-bit parts) and the
-// count of its class, or while the class has one word that word's place
-// (16 bytes an entry, four to a cache line); found by
-// keys_detail::wide_hash(), the parts telling the classes that share it.
-struct WideCount {
-  std::uint32_t parts[3];
+// A wide or wide32 key (its bytes packed into kParts 32-bit parts: 95
+// bits in three, 175 in six) and the count of its class, or while the
+// class has one word that word's place; found by kHash of the key's u64s,
+// the parts telling the classes that share it. 16 bytes an entry (four
+// to a cache line), 28.
+template <std::size_t kParts, std::uint64_t (*kHash)(const std::uint64_t*)>
+struct WideEntry {
+  static constexpr std::size_t kWords = (kParts + 1) / 2;  // the key's u64s
+  std::uint32_t parts[kParts];
   // 0: a free entry; kAlone and a place: a class of one word, the word
   // at that place in the list (places are below 2^31); else the count.
   std::uint32_t value;
   static constexpr std::uint32_t kAlone = std::uint32_t{1} << 31;
   std::uint32_t count() const { return (value & kAlone) != 0 ? 1 : value; }
-  std::uint64_t low() const { return std::uint64_t{parts[1]} << 32 | parts[0]; }
-  std::uint64_t high() const { return parts[2]; }
-  std::uint64_t key() const { return keys_detail::wide_hash(low(), high()); }
-  bool holds(const std::uint64_t* halves) const {
-    return low() == halves[0] && high() == halves[1];
+  // The key's u64 i (the last one of an odd number of parts below 2^32).
+  std::uint64_t word(std::size_t i) const {
+    const std::uint64_t high = 2 * i + 1 < kParts ? parts[2 * i + 1] : 0;
+    return high << 32 | parts[2 * i];
   }
-  static WideCount of(std::uint64_t, std::uint32_t value) { return {{}, value}; }
+  std::uint64_t key() const {
+    std::uint64_t k[kWords];
+    for (std::size_t i = 0; i < kWords; ++i) k[i] = word(i);
+    return kHash(k);
+  }
+  bool holds(const std::uint64_t* key) const {
+    for (std::size_t i = 0; i < kWords; ++i) {
+      if (word(i) != key[i]) return false;
+    }
+    return true;
+  }
+  void hold(const std::uint64_t* key) {
+    for (std::size_t p = 0; p < kParts; ++p) {
+      parts[p] = static_cast<std::uint32_t>(key[p / 2] >> (32 * (p % 2)));
+    }
+  }
+  static WideEntry of(std::uint64_t, std::uint32_t value) { return {{}, value}; }
 };
-static_assert(sizeof(WideCount) == 16);
+using WideCount = WideEntry<3, keys_detail::wide_hash>;
+using Wide32Count = WideEntry<6, keys_detail::wide32_hash>;
+static_assert(sizeof(WideCount) == 16 && sizeof(Wide32Count) == 28);
 using WideCounts = HashTable<WideCount, std::uint32_t{0}>;
+using Wide32Counts = HashTable<Wide32Count, std::uint32_t{0}>;
 
 constexpr std::size_t kAhead = 16;  // words between a probe's fetch and its use
 // A word of at most this many bytes whose bytes a batch needs waits there
@@ -103,6 +124,11 @@ class Decoder {
         w.index = index;
         queue_halves(w, b, k, high, word.size());
       });
+    } else if (std::uint64_t quad[4]; Key::wide32_start(data, word.size(), quad)) {
+      counting_.add(0, [&](Waiting& w, Batch& b) {
+        w.index = index;
+        queue_wide32(w, b, quad, word.size());
+      });
     } else {
       count_long(data, index, word.size());
     }
@@ -155,15 +181,14 @@ class Decoder {
   [[gnu::always_inline]] void pick_letter(const char* word, std::size_t length) {
     const std::size_t index = picked_++;
     if (index >= counted_) return;
-    const bool passed = (ends_passed_[index / 64] >> (index % 64) & 1) != 0;
-    if (Key::has_long_key(word, length)) {
-      pick_long(word, length, passed);
+    if ((ends_passed_[index / 64] >> (index % 64) & 1) != 0) {
+      // A long word's place counts all the same.
+      if (Key::has_long_key(word, length)) pick_long(word, length, true);
       return;
     }
-    if (passed) return;
     std::uint64_t k = 0;
     if (!Key::start(word, length, k)) {
-      pick_wide(word, length, index);
+      pick_unpacked(word, length, index);
       return;
     }
     if (length <= Key::kInlineBytes) {
@@ -198,8 +223,9 @@ class Decoder {
     packed,          // a packed class; picking: its bytes inline
     packed_outside,  // picking a packed class whose bytes are outside the item
     wide,            // a wide class: its halves in the batch; picking: its bytes inline
+    wide32,          // a wide32 class: its key in the batch; picking: its bytes outside
     long_class,      // counting a long class: its hash, its bytes outside the item
-    picked,          // picking a long class, or a wide class of one word: the byte
+    picked,          // picking a long class, or a wide(32) class of one word: the byte
                      // it gives (when length is 1)
   };
   // A word in a batch: its place and length, and where its bytes are
@@ -209,7 +235,7 @@ class Decoder {
     std::size_t index;  // its place in the list (counting)
     std::uint32_t length;
     Kind kind;
-    std::uint8_t pair;   // a wide class's: which pair of the batch's halves is its key
+    std::uint8_t pair;   // a wide(32) class's: which of the batch's wide(32) keys is its
     std::uint64_t hash;  // a long class's
     const char* kept;    // a word the first pass keeps, else nullptr
     std::size_t at;      // else where in the batch's bytes its copy is
@@ -217,12 +243,14 @@ class Decoder {
   };
   static_assert(Key::kInlineBytes % Input::kSlack == 0);
   struct Batch {
-    std::array<std::uint64_t, kAhead> keys{};  // a wide class's: its hash once completed
+    std::array<std::uint64_t, kAhead> keys{};  // a wide(32) class's: its hash once completed
     std::array<Waiting, kAhead> items{};
-    std::array<std::uint64_t, 2 * kAhead> halves{};  // the wide classes' keys
+    std::array<std::uint64_t, 2 * kAhead> halves{};       // the wide classes' keys
+    std::array<std::uint64_t, 4 * kAhead> wide32_keys{};  // the wide32 classes', four u64 each
     std::size_t size = 0;
-    std::size_t pairs = 0;  // wide classes
-    std::size_t used = 0;   // bytes of copies
+    std::size_t pairs = 0;    // wide classes
+    std::size_t wide32s = 0;  // wide32 classes
+    std::size_t used = 0;     // bytes of copies
     // Copies of its words, each readable for Input::kSlack bytes.
     char bytes[kAhead * kQueuedBytes + Input::kSlack];
     const char* outside(const Waiting& w) const {
@@ -268,11 +296,16 @@ class Decoder {
     // key, whose keys need no completing).
     [[gnu::always_inline]] void send(Batch& full) {
       Key::complete(full.keys.data(), full.size);
-      if (full.pairs != 0) {
-        Key::complete_wide(full.halves.data(), full.pairs);
+      if (full.pairs != 0 || full.wide32s != 0) {
+        if (full.pairs != 0) Key::complete_wide(full.halves.data(), full.pairs);
+        if (full.wide32s != 0) Key::complete_wide32(full.wide32_keys.data(), full.wide32s);
         for (std::size_t i = 0; i < full.size; ++i) {
           const Waiting& w = full.items[i];
-          if (w.kind == Kind::wide) full.keys[i] = wide_hash(full.halves.data() + 2 * w.pair);
+          if (w.kind == Kind::wide) {
+            full.keys[i] = keys_detail::wide_hash(full.halves.data() + 2 * w.pair);
+          } else if (w.kind == Kind::wide32) {
+            full.keys[i] = keys_detail::wide32_hash(full.wide32_keys.data() + 4 * w.pair);
+          }
         }
       }
       for (std::size_t i = 0; i < full.size; ++i) stages_.fetch(full.keys[i], full.items[i]);
@@ -283,6 +316,7 @@ class Decoder {
         due.size = 0;
         due.used = 0;
         due.pairs = 0;
+        due.wide32s = 0;
       };
     }
 
@@ -312,8 +346,12 @@ class Decoder {
     w.length = static_cast<std::uint32_t>(length);
     w.kind = Kind::wide;
   }
-  static std::uint64_t wide_hash(const std::uint64_t* halves) {
-    return keys_detail::wide_hash(halves[0], halves[1]);
+  // A wide32 class's bytes, unsorted, into the batch.
+  static void queue_wide32(Waiting& w, Batch& b, const std::uint64_t* quad, std::size_t length) {
+    std::copy_n(quad, 4, b.wide32_keys.data() + 4 * b.wide32s);
+    w.pair = static_cast<std::uint8_t>(b.wide32s++);
+    w.length = static_cast<std::uint32_t>(length);
+    w.kind = Kind::wide32;
   }
 
   // The first pass on a long class: each word is given its class's
@@ -357,9 +395,16 @@ class Decoder {
     });
   }
 
-  // The last pass on a wide class: its count looked up in its batch, its
-  // bytes inline.
-  [[gnu::noinline]] void pick_wide(const char* word, std::size_t length, std::size_t index) {
+  // The last pass on a word with no packed key, not marked: a long
+  // class's, else a wide or wide32 class's, its count looked up in its batch (a wide
+  // word's bytes inline, a wide32 word's outside the item).
+  [[gnu::noinline]] void pick_unpacked(const char* word, std::size_t length, std::size_t index) {
+    std::uint64_t quad[4] = {};
+    const bool wide = Key::wide_start(word, length, quad[0], quad[1]);
+    if (!wide && !Key::wide32_start(word, length, quad)) {
+      pick_long(word, length, false);
+      return;
+    }
     // (No wide class counted, no marks: a file changed since.)
     if (!alone_.empty() && (alone_[index / 64] >> (index % 64) & 1) != 0) {
       picking_.add(0, [&](Waiting& w, Batch&) {
@@ -369,11 +414,16 @@ class Decoder {
       });
       return;
     }
-    std::uint64_t low = 0, high = 0;
-    Key::wide_start(word, length, low, high);
+    if (wide) {
+      picking_.add(0, [&](Waiting& w, Batch& b) {
+        copy_in_steps(w.bytes, word, length);
+        queue_halves(w, b, quad[0], quad[1], length);
+      });
+      return;
+    }
     picking_.add(0, [&](Waiting& w, Batch& b) {
-      copy_in_steps(w.bytes, word, length);
-      queue_halves(w, b, low, high, length);
+      queue_bytes(w, b, word, length);
+      queue_wide32(w, b, quad, length);
     });
   }
 
@@ -397,6 +447,8 @@ class Decoder {
         if (d->counting_packed_ || d->recounting_) d->packed_.prefetch(key);  // else estimated
       } else if (w.kind == Kind::wide) {
         d->wide_.prefetch(key);
+      } else if (w.kind == Kind::wide32) {
+        d->wide32_.prefetch(key);
       } else {
         d->long_.prefetch(w.hash);
       }
@@ -405,7 +457,9 @@ class Decoder {
       if (w.kind == Kind::packed) {
         d->count_packed(key, w);
       } else if (w.kind == Kind::wide) {
-        d->count_wide(key, w, b.halves.data() + 2 * w.pair);
+        d->count_wide(d->wide_, d->wide_pace_, key, w, b.halves.data() + 2 * w.pair);
+      } else if (w.kind == Kind::wide32) {
+        d->count_wide(d->wide32_, d->wide32_pace_, key, w, b.wide32_keys.data() + 4 * w.pair);
       } else {
         d->add_long(w.hash, b.outside(w), w.length, w.kept != nullptr, w.index);
       }
@@ -419,6 +473,8 @@ class Decoder {
         d->packed_.prefetch(key);
       } else if (w.kind == Kind::wide) {
         d->wide_.prefetch(key);
+      } else if (w.kind == Kind::wide32) {
+        d->wide32_.prefetch(key);
       }
     }
     void handle(std::uint64_t key, const Waiting& w, const Batch& b) const {
@@ -432,11 +488,20 @@ class Decoder {
         if (w.length != 0) d->stringaout_.push_back(w.bytes[0]);
         return;
       }
-      const std::uint64_t* halves = b.halves.data() + 2 * w.pair;  // a wide class
-      const WideCount* e =
-          d->wide_.find_matching(key, [&](const WideCount& c) { return c.holds(halves); });
-      const std::uint32_t c = e != nullptr ? e->count() : 0;  // 0 for a class never counted
-      if (c - 1 < w.length) d->stringaout_.push_back(w.bytes[c - 1]);
+      // 0 for a class never counted
+      if (w.kind == Kind::wide) {
+        const std::uint32_t c = count_of(d->wide_, key, b.halves.data() + 2 * w.pair);
+        if (c - 1 < w.length) d->stringaout_.push_back(w.bytes[c - 1]);
+      } else {
+        const std::uint32_t c = count_of(d->wide32_, key, b.wide32_keys.data() + 4 * w.pair);
+        if (c - 1 < w.length) d->stringaout_.push_back(b.outside(w)[c - 1]);
+      }
+    }
+    template <typename Entry>
+    static std::uint32_t count_of(const HashTable<Entry, std::uint32_t{0}>& table,
+                                  std::uint64_t hash, const std::uint64_t* key) {
+      const Entry* e = table.find_matching(hash, [&](const Entry& c) { return c.holds(key); });
+      return e != nullptr ? e->count() : 0;
     }
   };
 
@@ -504,33 +569,33 @@ class Decoder {
     pace = Pace{classes, words};
     return std::clamp(projected / 2 * 3, least, most);
   }
-  // The wide and long tables (`table`, its `pace`), before a class is
-  // added at `index`: grown when full, by half to four times, to
+  // The wide, wide32 and long tables (`table`, its `pace`), before a
+  // class is added at `index`: grown when full, by half to four times, to
   // room_at_rate(). A wide class costs about 24 bytes where the classes
   // come at an even pace, and up to 86 in a table that leapt just as
-  // they stopped coming.
+  // they stopped coming; a wide32 class 42 to 150.
   template <typename Table>
   void grow_at_pace(Table& table, Pace& pace, std::size_t index) {
     if (!table.full()) return;
     const std::size_t now = table.entries();
     table.grow(room_at_rate(pace, now, index, now + now / 2, 4 * now));
   }
-  // A wide class's count up by one.
-  void count_wide(std::uint64_t hash, const Waiting& w, const std::uint64_t* halves) {
-    grow_at_pace(wide_, wide_pace_, w.index);
+  // A wide or wide32 class's count (in `table`, grown at `pace`) up by one.
+  template <typename Entry>
+  void count_wide(HashTable<Entry, std::uint32_t{0}>& table, Pace& pace, std::uint64_t hash,
+                  const Waiting& w, const std::uint64_t* key) {
+    grow_at_pace(table, pace, w.index);
     bool added = false;
-    WideCount& e = wide_.find_or_add_matching(
-        hash, WideCount::kAlone | static_cast<std::uint32_t>(w.index),
-        [&](const WideCount& c) { return c.holds(halves); }, added);
+    Entry& e = table.find_or_add_matching(
+        hash, Entry::kAlone | static_cast<std::uint32_t>(w.index),
+        [&](const Entry& c) { return c.holds(key); }, added);
     if (added) {
       if (alone_.empty()) alone_.assign(ends_passed_.size(), 0);
       alone_[w.index / 64] |= std::uint64_t{1} << (w.index % 64);
-      e.parts[0] = static_cast<std::uint32_t>(halves[0]);
-      e.parts[1] = static_cast<std::uint32_t>(halves[0] >> 32);
-      e.parts[2] = static_cast<std::uint32_t>(halves[1]);  // below 2^31
+      e.hold(key);
     } else {
-      if ((e.value & WideCount::kAlone) != 0) {
-        const std::uint32_t first = e.value & ~WideCount::kAlone;
+      if ((e.value & Entry::kAlone) != 0) {
+        const std::uint32_t first = e.value & ~Entry::kAlone;
         alone_[first / 64] &= ~(std::uint64_t{1} << (first % 64));
       }
       e.value = e.count() + 1;
@@ -552,6 +617,7 @@ class Decoder {
   long long file_size_;
   Pace packed_pace_;  // the first pass's packed table
   Pace wide_pace_;
+  Pace wide32_pace_;
   Pace long_pace_;
   bool counting_packed_ = true;  // the first pass counts packed classes still
   bool recounting_ = false;
@@ -561,6 +627,7 @@ class Decoder {
   WordStore words_;
   KeyCounts packed_;
   WideCounts wide_;            // the wide classes' counts, from the first pass on
+  Wide32Counts wide32_;        // the wide32 classes'
   DistinctEstimate distinct_;  // the packed classes of the first pass, once it stops counting
   LongClasses<Key> long_;
   GrowingArray<std::uint32_t> long_numbers_;  // each long word's class, in order

@@ -9,14 +9,15 @@
 // (decoder/keys.hpp): two words pass exactly when their keys are equal.
 // The decoder counts each key once instead of testing all N*N pairs:
 // packed keys in a flat table of counts (blocks/hash_table.hpp), wide
-// ones (the sorted key of 9 to 16 bytes) in a table of their own, long
-// ones by their class's hash and one word of the class
+// ones (the sorted key of 9 to 16 bytes) in a table of their own, wide32
+// ones (17 to 32 bytes) in another, long ones by their class's hash and
+// one word of the class
 // (decoder/long_classes.hpp). The first pass counts each word's class
 // as it is read, and marks the words whose class already counts more
 // words than they have bytes (counts only grow: such a word appends
 // nothing), and gives each long word its class's number; the last makes
-// each other packed or wide word's key again and reads its count (a
-// wide class of one word, marked in the first pass, picks its first
+// each other packed or wide(32) word's key again and reads its count (a
+// wide(32) class of one word, marked in the first pass, picks its first
 // byte with no search), and takes a long word's count by its number. A
 // file is read again for each later pass, so that its words are never
 // held in memory; data that goes by once (a pipe) has its words kept by
@@ -43,17 +44,18 @@
 // fetched ahead; a file's words read two or three times); memory: two
 // bits a word for its marks, the table of distinct packed keys (at most
 // 3/4 full, or 2/3 when made for the estimate), 4 KiB for the estimate,
-// the wide classes' table (16 bytes an entry, 3/16 to 3/4 full), the long
-// classes (their table, 8 bytes an entry; 16 bytes and one word a class;
-// 4 bytes a long word) and the message (room for a byte for each word not
+// the wide classes' table (16 bytes an entry, 3/16 to 3/4 full), the
+// wide32 classes' (28 bytes an entry, likewise), the long classes (their
+// table, 8 bytes an entry; 16 bytes and one word a class; 4 bytes a long
+// word) and the message (room for a byte for each word not
 // marked); for a pipe, also the words' bytes in blocks and one byte a word for
 // its length. doc/performance.md has the figures of each list shape.
 // Checked by tests/decoder_test.cpp against the literal N*N rule of
 // tests/literal_anagram.hpp (through the reader too, from a file and from
 // a pipe, with words across its refills; with the first pass's table
 // bounded low, so that the count starts again; a file whose classes fit
-// its bound read twice; every length limit of the packed, wide, queued
-// and long words; the wide table across its growths; the programs' peak
+// its bound read twice; every length limit of the packed, wide, wide32,
+// queued and long words; the wide tables across their growths; the programs' peak
 // memory on the shapes that need each bound), and by
 // fuzz/decoder_fuzz.cpp on any bytes.
 #pragma once

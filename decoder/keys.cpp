@@ -41,6 +41,12 @@
 // its definition on every multiset of 16 bytes over six values, each
 // packed apart from the others, and on random ones) and
 // fuzz/decoder_fuzz.cpp.
+// The wide32 key takes these a 16-byte half at a time (sort_wide32(),
+// pack_wide32()), with a portable split between its two sorts (a byte
+// lane's min and max by masks: about 40 instructions a key); checked
+// against its definition at every length and every count of two byte
+// values in either half, and its packing on every multiset of 32 bytes
+// over six values.
 #include "decoder/keys.hpp"
 
 #if defined(__x86_64__)
@@ -556,6 +562,26 @@ void pack_wide(std::uint64_t* halves, std::size_t n) {
   pack(halves, n);
 }
 
+void sort_wide32(std::uint64_t* quads, std::size_t n) {
+  sort_wide(quads, 2 * n);
+  for (std::size_t i = 0; i < n; ++i) keys_detail::split_halves(quads + 4 * i);
+  sort_wide(quads, 2 * n);
+}
+
+// The larger half's bit of byte i (at i plus its high nibble) is bit 16 +
+// i of the 32 bytes' set: above every bit of the smaller half, whose high
+// nibbles are at most the larger's.
+void pack_wide32(std::uint64_t* quads, std::size_t n) {
+  pack_wide(quads, 2 * n);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint64_t* q = quads + 4 * i;
+    const std::uint64_t bits = q[1] | q[3] << 16;
+    q[1] = q[2];
+    q[2] = bits;
+    q[3] = 0;
+  }
+}
+
 const VectorPath<SortBatch>& sort_path() {
   static const VectorPath<SortBatch>& chosen = first_available(sort_paths());
   return chosen;
@@ -600,4 +626,10 @@ bool wide_sorted(const char* word, std::size_t length, std::uint64_t (&key)[2], 
 
 bool packed_digits(const char* word, std::size_t length, std::uint64_t& key) {
   return keys_detail::digits(word, length, key);
+}
+
+bool wide32_sorted(const char* word, std::size_t length, std::uint64_t (&key)[4]) {
+  if (!keys_detail::wide32_start(word, length, key)) return false;
+  sort_wide32(key, 1);
+  return true;
 }

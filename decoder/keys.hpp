@@ -13,6 +13,12 @@
 //     16 branch-free steps); the key is those 16 bytes packed into 95
 //     bits (their low nibbles, and their rising high nibbles as a set of
 //     31 bits: pack_wide());
+//     a word of 17 to 32 bytes and no NUL has a wide32 key: its bytes in
+//     ascending order in four u64, its two 16-byte halves each sorted as
+//     a wide key's, then split (a bitonic step: the 16 smallest and the
+//     16 largest) and each sorted again; the key is each half packed as a
+//     wide key's, the two sets of bits as one of 47 (the larger half's
+//     bits all lie above the smaller's): 175 bits (sort_wide32());
 //   digit counts (seanagramma3's classes): how often each decimal digit
 //     occurs; packed when every count is below 64, six bits each.
 // Whether a class has a packed or wide key depends only on the class, so
@@ -84,6 +90,14 @@ std::span<const VectorPath<PackWide>> pack_paths();
 const VectorPath<PackWide>& pack_path();
 void pack_wide(std::uint64_t* halves, std::size_t n);
 
+// Sorts each of n wide32 keys (four u64 a key: its 32 bytes, 0 past the
+// word) into its 32 bytes in ascending order, the 8 smallest in the
+// first u64 (by sort_wide() and split_halves()); pack_wide32() packs each
+// so sorted into three u64 (the smaller 16 bytes' low nibbles, the
+// larger's, then the 47 bits of their high nibbles), the fourth 0.
+void sort_wide32(std::uint64_t* quads, std::size_t n);
+void pack_wide32(std::uint64_t* quads, std::size_t n);
+
 // The packed keys, for tests: `word` readable for 8 bytes whatever its
 // length; false when the class has no packed key. `sort` one of
 // sort_paths(), or the current level's.
@@ -96,6 +110,10 @@ bool packed_sorted(const char* word, std::size_t length, std::uint64_t& key,
 bool wide_sorted(const char* word, std::size_t length, std::uint64_t (&key)[2],
                  SortBatch sort = nullptr, MergeHalves merge = nullptr);
 bool packed_digits(const char* word, std::size_t length, std::uint64_t& key);
+// The wide32 key's sorted bytes, for tests: `word` readable for 16 bytes
+// past its end; false when the word has none (not 17 to 32 bytes, or a
+// NUL).
+bool wide32_sorted(const char* word, std::size_t length, std::uint64_t (&key)[4]);
 
 namespace keys_detail {
 
@@ -229,11 +247,69 @@ inline std::uint64_t digits_hash(const DigitTally& counts) {
   return true;
 }
 
+// The word's bytes for its wide32 key, unsorted, as four u64 (0 past
+// the word): only words of 17 to 32 bytes and no NUL byte; the word is
+// readable 16 bytes past its end.
+[[gnu::always_inline]] inline bool wide32_start(const char* word, std::size_t length,
+                                                std::uint64_t* quad) {
+  if (length <= 16 || length > 32) return false;
+  const std::size_t third = std::min<std::size_t>(8, length - 16);
+  const std::size_t fourth = length - 16 - third;
+  const std::uint64_t a = load8(word, 8);
+  const std::uint64_t b = load8(word + 8, 8);
+  const std::uint64_t c = load8(word + 16, third);
+  const std::uint64_t d = load8(word + 24, fourth);
+  if (has_nul(a, 8) || has_nul(b, 8) || has_nul(c, third) || has_nul(d, fourth)) return false;
+  quad[0] = a;
+  quad[1] = b;
+  quad[2] = c;
+  quad[3] = d;
+  return true;
+}
+
+// Each byte lane of a and b, the smaller (min) or the larger (max), by
+// masks: a lane's high bit first, then its low seven bits by a
+// subtraction that borrows from no other lane.
+constexpr std::uint64_t kLaneHigh = 0x8080808080808080u;
+constexpr std::uint64_t lanes_below(std::uint64_t a, std::uint64_t b) {
+  const std::uint64_t low7 = (a | kLaneHigh) - (b & ~kLaneHigh);  // high bit: a's low 7 >= b's
+  const std::uint64_t below = ((~a & b) | (~(a ^ b) & ~low7)) & kLaneHigh;
+  return (below >> 7) * 0xffu;  // each lane where a < b all ones
+}
+constexpr std::uint64_t lanes_min(std::uint64_t a, std::uint64_t b) {
+  const std::uint64_t m = lanes_below(a, b);
+  return (a & m) | (b & ~m);
+}
+constexpr std::uint64_t lanes_max(std::uint64_t a, std::uint64_t b) {
+  const std::uint64_t m = lanes_below(a, b);
+  return (b & m) | (a & ~m);
+}
+
+// Two sorted runs of 16 bytes (quad[0..1], quad[2..3]) into the 16
+// smallest of their bytes and the 16 largest, each run in some order:
+// byte i of the first against byte 15 - i of the second (the first step
+// of a bitonic merge).
+inline void split_halves(std::uint64_t* quad) {
+  const std::uint64_t r0 = __builtin_bswap64(quad[3]);
+  const std::uint64_t r1 = __builtin_bswap64(quad[2]);
+  const std::uint64_t a0 = quad[0];
+  const std::uint64_t a1 = quad[1];
+  quad[0] = lanes_min(a0, r0);
+  quad[1] = lanes_min(a1, r1);
+  quad[2] = lanes_max(a0, r0);
+  quad[3] = lanes_max(a1, r1);
+}
+
+// The hash a wide32 key is found by (as wide_hash(), for its three u64).
+constexpr std::uint64_t wide32_hash(const std::uint64_t* key) {
+  return key[0] + (key[1] + key[2] * 0xc2b2ae3d27d4eb4fu) * 0x9e3779b97f4a7c15u;
+}
+
 // The hash a wide key is found by in its table (which multiplies it
 // again and keeps the high bits): one multiply, as each probe makes it
 // again.
-constexpr std::uint64_t wide_hash(std::uint64_t low, std::uint64_t high) {
-  return low + high * 0x9e3779b97f4a7c15u;
+constexpr std::uint64_t wide_hash(const std::uint64_t* key) {
+  return key[0] + key[1] * 0x9e3779b97f4a7c15u;
 }
 
 [[gnu::always_inline]] inline bool digits(const char* word, std::size_t length,
@@ -285,11 +361,23 @@ struct SortedBytes {
     sort_wide(halves, n);
     pack_wide(halves, n);
   }
-  // Long: neither a packed nor a wide key.
-  static bool has_long_key(const char* word, std::size_t length) {
+  [[gnu::always_inline]] static bool wide32_start(const char* word, std::size_t length,
+                                                  std::uint64_t* quad) {
+    return keys_detail::wide32_start(word, length, quad);
+  }
+  static void complete_wide32(std::uint64_t* quads, std::size_t n) {
+    sort_wide32(quads, n);
+    pack_wide32(quads, n);
+  }
+  // Long: neither a packed nor a wide or wide32 key.
+  [[gnu::always_inline]] static bool has_long_key(const char* word, std::size_t length) {
     std::uint64_t low = 0, high = 0;
-    return !keys_detail::sorted_start(word, length, low) &&
-           !keys_detail::wide_start(word, length, low, high);
+    if (keys_detail::sorted_start(word, length, low) ||
+        keys_detail::wide_start(word, length, low, high)) {
+      return false;
+    }
+    std::uint64_t quad[4];
+    return !keys_detail::wide32_start(word, length, quad);
   }
   static std::uint64_t class_hash(const char* word, std::size_t length) {
     return keys_detail::sorted_hash(word, length);
@@ -311,7 +399,9 @@ struct DigitCounts {
   static constexpr bool kWide = false;
   static bool wide_start(const char*, std::size_t, std::uint64_t&, std::uint64_t&) { return false; }
   static void complete_wide(std::uint64_t*, std::size_t) {}
-  static bool has_long_key(const char* word, std::size_t length) {
+  static bool wide32_start(const char*, std::size_t, std::uint64_t*) { return false; }
+  static void complete_wide32(std::uint64_t*, std::size_t) {}
+  [[gnu::always_inline]] static bool has_long_key(const char* word, std::size_t length) {
     std::uint64_t key = 0;
     return length >= 64 && !keys_detail::digits(word, length, key);
   }

@@ -1,6 +1,6 @@
-// LongClasses: the classes of the words that have no packed or wide key
-// (decoder/keys.hpp), for either kind of key: each new class gets the
-// next number, and its count goes up with each of its words.
+// LongClasses: the classes of the words that have no packed, wide or
+// wide32 key (decoder/keys.hpp), for either kind of key: each new class
+// gets the next number, and its count goes up with each of its words.
 //
 // A class is held as one of its words, the first one counted: the
 // caller's own copy where it keeps the words (a pipe's list), else a copy
