@@ -5,7 +5,8 @@
 // at 16 entries (so that lists of 13 classes or more are counted again)
 // or at 20 (it grows there from 16, and counts again from 16 classes).
 // Every build, and every sorting network, merge and packing against the
-// portable one.
+// portable one; the wide32 key's sort against std::sort.
+#include <algorithm>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -68,6 +69,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         path.fn(packed, 1);
         SAME(packed[0], portable_packed[0]);
         SAME(packed[1], portable_packed[1]);
+      }
+    }
+    // The wide32 key's sorted bytes against std::sort: 17 to 32 bytes
+    // and no NUL, zeros below.
+    std::uint64_t quad[4] = {5, 5, 5, 5};
+    const bool wide32 = wide32_sorted(wide_held.data(), w.size(), quad);
+    SAME(wide32, w.size() > 16 && w.size() <= 32 && w.find('\0') == std::string::npos);
+    if (wide32) {
+      std::string sorted = std::string(32 - w.size(), '\0') + w;
+      std::sort(sorted.begin(), sorted.end(), [](char a, char b) {
+        return static_cast<unsigned char>(a) < static_cast<unsigned char>(b);
+      });
+      for (std::size_t i = 0; i < 32; ++i) {
+        SAME(quad[i / 8] >> (8 * (i % 8)) & 0xffu,
+             std::uint64_t{static_cast<unsigned char>(sorted[i])});
       }
     }
     std::uint64_t bytes = 0;

@@ -209,17 +209,24 @@ TEST(Decode, ClassesWithAndWithoutAPackedKeyStayApart) {
 }
 
 TEST(Decode, WideClassesMeetOnlyTheirOwn) {
-  // Words at the wide key's edges with anagrams of theirs: 8 bytes
-  // (packed), 9 and 16 (wide), 17 (long), and 9 to 16 with a NUL in
-  // either half (long), beside words of the same bytes but one.
+  // Words at the wide keys' edges with anagrams of theirs: 8 bytes
+  // (packed), 9 and 16 (wide), 17 and 32 (wide32), 33 (long), and 9 to
+  // 32 with a NUL in any u64 (long), beside words of the same bytes but
+  // one.
   const std::string bases[] = {"abcdefgh",
                                "abcdefghi",
                                "abcdefghijklmnop",
                                "abcdefghijklmnopq",
+                               "abcdefghijklmnopqrstuvwxyz012345",
+                               "abcdefghijklmnopqrstuvwxyz0123456",
                                std::string("abcdefg\0i", 9),
                                std::string("abcdefghijklmno\0", 16),
+                               std::string("abcdefghijklmnop\0", 17),
+                               std::string("abcdefghijklmnopqrstuvw\0yz", 26),
                                std::string(16, '\xff'),
-                               std::string(15, '\xff') + '\x01'};
+                               std::string(15, '\xff') + '\x01',
+                               std::string(32, '\xff'),
+                               std::string(31, '\xff') + '\x01'};
   std::mt19937 rng(916);
   std::vector<std::string> words;
   for (const std::string& base : bases) {
@@ -521,6 +528,138 @@ TEST(WideKeys, TableOfCases) {
   }
 }
 
+// The wide32 key's sorted bytes by their definition: the word's bytes
+// ascending as 32 lanes, the highest at lane 31, zero below; lanes 8i to
+// 8i + 7 the u64 i.
+std::array<std::uint64_t, 4> wide32_definition(std::string word) {
+  std::sort(word.begin(), word.end(), [](char a, char b) {
+    return static_cast<unsigned char>(a) < static_cast<unsigned char>(b);
+  });
+  std::array<std::uint64_t, 4> key{};
+  for (std::size_t j = 0; j < word.size(); ++j) {
+    const std::size_t lane = 32 - word.size() + j;
+    key[lane / 8] |= std::uint64_t{static_cast<unsigned char>(word[j])} << (8 * (lane % 8));
+  }
+  return key;
+}
+
+// The wide32 key of `word`, with junk (a NUL among it) past its end.
+void expect_wide32(const std::string& word, bool has_key) {
+  const std::string held = word + std::string("\xaa\x00\xff\x31\x32\x00\x07\x39", 8) +
+                           std::string(8, '\x01') + std::string(16, '\x02');
+  std::uint64_t got[4] = {0x1234, 0x5678, 0x9abc, 0xdef0};
+  ASSERT_EQ(wide32_sorted(held.data(), word.size(), got), has_key) << testing::PrintToString(word);
+  const std::array<std::uint64_t, 4> expected =
+      has_key ? wide32_definition(word)
+              : std::array<std::uint64_t, 4>{0x1234, 0x5678, 0x9abc, 0xdef0};
+  ASSERT_EQ((std::array<std::uint64_t, 4>{got[0], got[1], got[2], got[3]}), expected)
+      << testing::PrintToString(word);
+}
+
+// Which words have a wide32 key: 17 to 32 bytes and no NUL (in any of
+// its four u64), whatever the bytes past the word.
+TEST(Wide32Keys, TableOfCases) {
+  const std::string letters = "0123456789abcdefghijklmnopqrstuvwxyz";
+  const auto with_nul = [&](std::size_t length, std::size_t at) {
+    std::string w = letters.substr(0, length);
+    w[at] = '\0';
+    return w;
+  };
+  const struct {
+    std::string word;
+    bool wide32;
+  } cases[] = {
+      {letters.substr(0, 16), false},
+      {letters.substr(0, 17), true},
+      {letters.substr(0, 24), true},
+      {letters.substr(0, 25), true},
+      {letters.substr(0, 32), true},
+      {letters.substr(0, 33), false},
+      {std::string(32, '\xff'), true},
+      {std::string(17, '\x01'), true},
+      {"\xff\xfe\x01\x80" + letters.substr(0, 20), true},
+      {with_nul(17, 0), false},
+      {with_nul(17, 16), false},
+      {with_nul(24, 23), false},
+      {with_nul(25, 24), false},
+      {with_nul(32, 31), false},
+      {with_nul(32, 9), false},
+  };
+  for (const auto& c : cases) expect_wide32(c.word, c.wide32);
+}
+
+// The sort of 32 bytes sorts each half, splits them into the 16 smallest
+// and the 16 largest, and sorts each again. Over two byte values, every
+// count of the larger one in either half (in any order a comparator
+// network can meet, by the 0-1 principle), at every length; then random
+// words over few values and over all of them.
+TEST(Wide32Keys, SortsEveryWordAgainstItsDefinition) {
+  std::mt19937 rng(3217);
+  for (std::size_t length = 17; length <= 32; ++length) {
+    for (std::size_t first = 0; first <= 16; ++first) {
+      for (std::size_t second = 0; second <= length - 16; ++second) {
+        std::string w = std::string(16 - first, 'a') + std::string(first, 'b');
+        w += std::string(length - 16 - second, 'a') + std::string(second, 'b');
+        std::shuffle(w.begin(), w.begin() + 16, rng);
+        std::shuffle(w.begin() + 16, w.end(), rng);
+        expect_wide32(w, true);
+      }
+    }
+  }
+  for (const unsigned values : {2u, 3u, 17u, 255u}) {
+    for (int round = 0; round < 4000; ++round) {
+      std::string w(17 + rng() % 16, 'x');
+      for (char& c : w) c = static_cast<char>(255 - rng() % values);
+      expect_wide32(w, true);
+    }
+  }
+}
+
+// The packing of 32 sorted bytes (c[0] the smallest), by its definition:
+// the low nibbles of bytes 0 to 15, then of 16 to 31, four bits each;
+// then bit i plus its high nibble set for every byte i.
+std::array<std::uint64_t, 3> wide32_packing_definition(const std::array<unsigned, 32>& c) {
+  std::array<std::uint64_t, 3> packed{};
+  for (std::size_t i = 0; i < 32; ++i) {
+    packed[i / 16] |= std::uint64_t{c[i] % 16} << (4 * (i % 16));
+    packed[2] |= std::uint64_t{1} << (i + c[i] / 16);
+  }
+  return packed;
+}
+
+TEST(Wide32Keys, PackingHoldsEachMultisetApart) {
+  // Every multiset of 32 bytes over six values (bytes that share a high
+  // nibble and bytes that do not, 0 and 255 among them), in one batch;
+  // no two pack alike, and the fourth u64 is 0.
+  const unsigned values[] = {0, 1, 2, 128, 254, 255};
+  std::array<unsigned, 32> c{};
+  std::array<std::size_t, 32> pick{};  // c[j] = values[pick[j]], rising
+  std::vector<std::array<unsigned, 32>> multisets;
+  std::vector<std::uint64_t> batch;
+  while (true) {
+    for (std::size_t j = 0; j < 32; ++j) c[j] = values[pick[j]];
+    multisets.push_back(c);
+    std::uint64_t quad[4] = {};
+    for (std::size_t j = 0; j < 32; ++j) quad[j / 8] |= std::uint64_t{c[j]} << (8 * (j % 8));
+    batch.insert(batch.end(), quad, quad + 4);
+    std::size_t j = 32;
+    while (j > 0 && pick[j - 1] == std::size(values) - 1) --j;
+    if (j == 0) break;
+    const std::size_t next = pick[j - 1] + 1;
+    for (std::size_t i = j - 1; i < 32; ++i) pick[i] = next;
+  }
+  ASSERT_EQ(multisets.size(), 435897u);  // C(37, 5)
+  pack_wide32(batch.data(), multisets.size());
+  std::set<std::array<std::uint64_t, 3>> seen;
+  for (std::size_t i = 0; i < multisets.size(); ++i) {
+    const std::array<std::uint64_t, 3> packed{batch[4 * i], batch[4 * i + 1], batch[4 * i + 2]};
+    ASSERT_EQ(packed, wide32_packing_definition(multisets[i]))
+        << testing::PrintToString(multisets[i]);
+    ASSERT_EQ(batch[4 * i + 3], 0u) << i;
+    ASSERT_TRUE(seen.insert(packed).second) << testing::PrintToString(multisets[i]);
+  }
+}
+
 TEST(PackedKeys, TableOfCases) {
   struct Case {
     std::string word;
@@ -587,16 +726,17 @@ std::string counted_decode(const std::vector<std::string>& words, bool digits) {
   return message;
 }
 
-// Many wide classes, of one word and of many: the table across its
-// growths, and the marks of the words alone in their class at every
-// place of a 64-bit word; from a file read twice and from a pipe.
+// Many wide and wide32 classes, of one word and of many: both tables
+// across their growths, and the marks of the words alone in their class
+// at every place of a 64-bit word; from a file read twice and from a
+// pipe.
 TEST(Decode, WideClassesAcrossTheTableGrowths) {
   std::mt19937 rng(1609);
   std::vector<std::string> words;
   for (int i = 0; i < 60000; ++i) {
     std::string w;
     if (words.empty() || rng() % 3 != 0) {
-      w.resize(9 + rng() % 8);
+      w.resize(9 + rng() % 24);
       for (char& c : w) c = "abcd"[rng() % 4];
     } else {
       w = words[rng() % words.size()];
@@ -1027,10 +1167,9 @@ TEST(DecoderPrograms, PeakMemoryStaysWithinItsBound) {
       // suggest (0.04 bytes a byte here; 0.89 at sixteen times).
       {"distinct wide words, then only repeats", 0.5, "velmora velmora3", 1000000,
        [&, n = std::size_t{0}](std::mt19937&) mutable { return wide_vocabulary[n++ % 50000]; }},
-      // The same of long words: their table too leaps to at most four
-      // times its size (0.29 bytes a byte here; 0.62 at sixteen times).
-      {"distinct long words of 17 bytes and more, then only repeats", 0.45, "velmora velmora3",
-       500000,
+      // The same of wide32 words: their table too leaps to at most four
+      // times its size (0.43 bytes a byte here, in 28-byte entries).
+      {"distinct wide32 words, then only repeats", 0.5, "velmora velmora3", 500000,
        [&, n = std::size_t{0}](std::mt19937&) mutable { return long_vocabulary[n++ % 50000]; }},
       // Wide classes cost their table alone: 16 bytes an entry (the key's
       // bytes packed, and the count), about 2/3 full where the
@@ -1047,13 +1186,24 @@ TEST(DecoderPrograms, PeakMemoryStaysWithinItsBound) {
          return random_word(rng, 9 + rng() % 8, "abcdefghijklmnopqrstuvwxyz");
        },
        2000000000},
-      // Long classes (here the words of 17 bytes and more) cost their
-      // table, 8 bytes an entry, their 16 bytes and their first word
-      // (2.39 to 2.63 bytes a byte here, by the large pages a machine
-      // gives; 2.90 with the word's place in 16-byte entries).
-      {"distinct long words", 2.8, "velmora velmora2 velmora3", 400000,
+      // Wide32 classes too cost their table alone: 28 bytes an entry
+      // (1.62 bytes a byte here; 2.20 as long classes).
+      {"distinct wide32 words", 2.0, "velmora velmora3", 1000000,
        [](std::mt19937& rng) {
-         return random_word(rng, 9 + rng() % 24, "abcdefghijklmnopqrstuvwxyz");
+         return random_word(rng, 17 + rng() % 16, "abcdefghijklmnopqrstuvwxyz");
+       }},
+      // Long classes (here the words of 33 bytes and more) cost their
+      // table, 8 bytes an entry, their 16 bytes, their first word and
+      // 4 bytes a word (1.48 bytes a byte here).
+      {"distinct long words", 1.8, "velmora velmora2 velmora3", 250000,
+       [](std::mt19937& rng) {
+         return random_word(rng, 33 + rng() % 32, "abcdefghijklmnopqrstuvwxyz");
+       }},
+      // Wide, wide32 and long classes in one list: three tables, each
+      // grown at its own pace (1.92 bytes a byte here).
+      {"distinct words of 9 to 48 bytes", 2.2, "velmora velmora2 velmora3", 400000,
+       [](std::mt19937& rng) {
+         return random_word(rng, 9 + rng() % 40, "abcdefghijklmnopqrstuvwxyz");
        }},
       {"one word of 8 MB", 2.0, "velmora velmora2 velmora3", 1,
        [](std::mt19937& rng) { return random_word(rng, 8 << 20, "ab1"); }},
