@@ -351,15 +351,17 @@ TEST_P(SortingNetwork, SortsBatchesOfEveryLengthAcrossTheRegisters) {
 INSTANTIATE_TEST_SUITE_P(Paths, SortingNetwork, testing::ValuesIn(sort_paths()),
                          path_name<testing::TestParamInfo<VectorPath<SortBatch>>>);
 
-// The wide key's definition: the word's bytes sorted ascending as 16
-// lanes, the highest at lane 15, zero below; lanes 0 to 7 the first u64.
-std::array<std::uint64_t, 2> wide_definition(std::string word) {
+// The wide and wide32 keys' definition: the word's bytes sorted
+// ascending as kLanes lanes (16 or 32), the highest at the last lane, zero
+// below; lanes 8i to 8i + 7 the u64 i.
+template <std::size_t kLanes>
+std::array<std::uint64_t, kLanes / 8> sorted_lanes(std::string word) {
   std::sort(word.begin(), word.end(), [](char a, char b) {
     return static_cast<unsigned char>(a) < static_cast<unsigned char>(b);
   });
-  std::array<std::uint64_t, 2> key{};
+  std::array<std::uint64_t, kLanes / 8> key{};
   for (std::size_t j = 0; j < word.size(); ++j) {
-    const std::size_t lane = 16 - word.size() + j;
+    const std::size_t lane = kLanes - word.size() + j;
     key[lane / 8] |= std::uint64_t{static_cast<unsigned char>(word[j])} << (8 * (lane % 8));
   }
   return key;
@@ -373,7 +375,7 @@ void expect_wide(MergeHalves merge, const std::string& word, bool has_key) {
   ASSERT_EQ(wide_sorted(held.data(), word.size(), got, nullptr, merge), has_key)
       << testing::PrintToString(word);
   const std::array<std::uint64_t, 2> expected =
-      has_key ? wide_definition(word) : std::array<std::uint64_t, 2>{0x1234, 0x5678};
+      has_key ? sorted_lanes<16>(word) : std::array<std::uint64_t, 2>{0x1234, 0x5678};
   ASSERT_EQ((std::array<std::uint64_t, 2>{got[0], got[1]}), expected)
       << testing::PrintToString(word);
 }
@@ -422,7 +424,7 @@ TEST_P(KeyMerge, MergesBatchesOfEveryLengthAcrossTheRegisters) {
       for (std::size_t j = 0; j < 16; ++j) {
         bytes[j] = static_cast<char>(values[1 + 2 * i + j / 8] >> (8 * (j % 8)));
       }
-      const std::array<std::uint64_t, 2> key = wide_definition(bytes);
+      const std::array<std::uint64_t, 2> key = sorted_lanes<16>(bytes);
       expected[1 + 2 * i] = key[0];
       expected[2 + 2 * i] = key[1];
     }
@@ -528,21 +530,6 @@ TEST(WideKeys, TableOfCases) {
   }
 }
 
-// The wide32 key's sorted bytes by their definition: the word's bytes
-// ascending as 32 lanes, the highest at lane 31, zero below; lanes 8i to
-// 8i + 7 the u64 i.
-std::array<std::uint64_t, 4> wide32_definition(std::string word) {
-  std::sort(word.begin(), word.end(), [](char a, char b) {
-    return static_cast<unsigned char>(a) < static_cast<unsigned char>(b);
-  });
-  std::array<std::uint64_t, 4> key{};
-  for (std::size_t j = 0; j < word.size(); ++j) {
-    const std::size_t lane = 32 - word.size() + j;
-    key[lane / 8] |= std::uint64_t{static_cast<unsigned char>(word[j])} << (8 * (lane % 8));
-  }
-  return key;
-}
-
 // The wide32 key of `word`, with junk (a NUL among it) past its end.
 void expect_wide32(const std::string& word, bool has_key) {
   const std::string held = word + std::string("\xaa\x00\xff\x31\x32\x00\x07\x39", 8) +
@@ -550,7 +537,7 @@ void expect_wide32(const std::string& word, bool has_key) {
   std::uint64_t got[4] = {0x1234, 0x5678, 0x9abc, 0xdef0};
   ASSERT_EQ(wide32_sorted(held.data(), word.size(), got), has_key) << testing::PrintToString(word);
   const std::array<std::uint64_t, 4> expected =
-      has_key ? wide32_definition(word)
+      has_key ? sorted_lanes<32>(word)
               : std::array<std::uint64_t, 4>{0x1234, 0x5678, 0x9abc, 0xdef0};
   ASSERT_EQ((std::array<std::uint64_t, 4>{got[0], got[1], got[2], got[3]}), expected)
       << testing::PrintToString(word);
@@ -1128,6 +1115,14 @@ std::string random_word(std::mt19937& rng, std::size_t length, std::string_view 
   return w;
 }
 
+// Random words of `shortest` to `shortest + span - 1` letters (nearly
+// all distinct from 9 letters).
+std::function<std::string(std::mt19937&)> letter_words(std::size_t shortest, std::size_t span) {
+  return [=](std::mt19937& rng) {
+    return random_word(rng, shortest + rng() % span, "abcdefghijklmnopqrstuvwxyz");
+  };
+}
+
 TEST(DecoderPrograms, PeakMemoryStaysWithinItsBound) {
   if (programs_instrumented()) GTEST_SKIP() << "the programs run under an emulator or sanitizer";
 #ifdef _WIN32
@@ -1175,36 +1170,22 @@ TEST(DecoderPrograms, PeakMemoryStaysWithinItsBound) {
       // bytes packed, and the count), about 2/3 full where the
       // classes come at an even pace (1.67 bytes a byte; 2.13 with the
       // key's 16 bytes in 20-byte entries).
-      {"distinct wide words", 2.0, "velmora velmora3", 1000000,
-       [](std::mt19937& rng) {
-         return random_word(rng, 9 + rng() % 8, "abcdefghijklmnopqrstuvwxyz");
-       }},
+      {"distinct wide words", 2.0, "velmora velmora3", 1000000, letter_words(9, 8)},
       // A count far above the words the file holds sizes no table (1.67
       // bytes a byte, as with the true count; 4.77 were it believed).
       {"distinct wide words, the count far above them", 2.0, "velmora velmora3", 1000000,
-       [](std::mt19937& rng) {
-         return random_word(rng, 9 + rng() % 8, "abcdefghijklmnopqrstuvwxyz");
-       },
-       2000000000},
+       letter_words(9, 8), 2000000000},
       // Wide32 classes too cost their table alone: 28 bytes an entry
       // (1.62 bytes a byte here; 2.20 as long classes).
-      {"distinct wide32 words", 2.0, "velmora velmora3", 1000000,
-       [](std::mt19937& rng) {
-         return random_word(rng, 17 + rng() % 16, "abcdefghijklmnopqrstuvwxyz");
-       }},
+      {"distinct wide32 words", 2.0, "velmora velmora3", 1000000, letter_words(17, 16)},
       // Long classes (here the words of 33 bytes and more) cost their
       // table, 8 bytes an entry, their 16 bytes, their first word and
       // 4 bytes a word (1.48 bytes a byte here).
-      {"distinct long words", 1.8, "velmora velmora2 velmora3", 250000,
-       [](std::mt19937& rng) {
-         return random_word(rng, 33 + rng() % 32, "abcdefghijklmnopqrstuvwxyz");
-       }},
+      {"distinct long words", 1.8, "velmora velmora2 velmora3", 250000, letter_words(33, 32)},
       // Wide, wide32 and long classes in one list: three tables, each
       // grown at its own pace (1.92 bytes a byte here).
       {"distinct words of 9 to 48 bytes", 2.2, "velmora velmora2 velmora3", 400000,
-       [](std::mt19937& rng) {
-         return random_word(rng, 9 + rng() % 40, "abcdefghijklmnopqrstuvwxyz");
-       }},
+       letter_words(9, 40)},
       {"one word of 8 MB", 2.0, "velmora velmora2 velmora3", 1,
        [](std::mt19937& rng) { return random_word(rng, 8 << 20, "ab1"); }},
       {"long digit classes", 4.0, "velmora2", 100000,
