@@ -32,8 +32,8 @@ using KeyCounts = HashTable<PackedCount, std::uint32_t{0}>;
 // A wide or wide32 key (its bytes packed into kParts 32-bit parts: 95
 // bits in three, 175 in six) and the count of its class, or while the
 // class has one word that word's place; found by kHash of the key's u64s,
-// the parts telling the classes that share it. 16 bytes an entry (four
-// to a cache line), 28.
+// the parts telling the classes that share it. 16 bytes an entry for a
+// wide key (four to a cache line), 28 for a wide32 one.
 template <std::size_t kParts, std::uint64_t (*kHash)(const std::uint64_t*)>
 struct WideEntry {
   static constexpr std::size_t kWords = (kParts + 1) / 2;  // the key's u64s
@@ -396,8 +396,8 @@ class Decoder {
   }
 
   // The last pass on a word with no packed key, not marked: a long
-  // class's, else a wide or wide32 class's, its count looked up in its batch (a wide
-  // word's bytes inline, a wide32 word's outside the item).
+  // class's, else a wide or wide32 class's, its count looked up in its
+  // batch (a wide word's bytes inline, a wide32 word's outside the item).
   [[gnu::noinline]] void pick_unpacked(const char* word, std::size_t length, std::size_t index) {
     std::uint64_t quad[4] = {};
     const bool wide = Key::wide_start(word, length, quad[0], quad[1]);
@@ -488,7 +488,7 @@ class Decoder {
         if (w.length != 0) d->stringaout_.push_back(w.bytes[0]);
         return;
       }
-      // 0 for a class never counted
+      // A wide or wide32 class: its count, 0 for a class never counted.
       if (w.kind == Kind::wide) {
         const std::uint32_t c = count_of(d->wide_, key, b.halves.data() + 2 * w.pair);
         if (c - 1 < w.length) d->stringaout_.push_back(w.bytes[c - 1]);

@@ -33,17 +33,20 @@
 // come; the digit key: the key itself), complete() turns a batch of
 // starts into keys.
 // Cost: O(length) a key; the packed ones a few operations for words of at
-// most 8 bytes, a wide one two of them, a merge and a packing
-// (decoder/keys.cpp has the figures); a long class's hash one look-up and
-// an addition a byte, same_class() five passes over the two words
-// (sorted) or two counts.
+// most 8 bytes, a wide one two of them, a merge and a packing, a wide32
+// one four of them, two merges, a split, four again, two merges and two
+// packings (decoder/keys.cpp has the figures); a long class's hash one
+// look-up and an addition a byte, same_class() five passes over the two
+// words (sorted) or two counts.
 // Checked by tests/decoder_test.cpp (every network against std::sort on
 // every word of up to 8 bytes over two values and on random words, in
 // batches of every length across the vector widths; every merge against
 // std::sort on every word of 16 bytes over two values and on random
 // words; every packing against its definition on every multiset of 16
-// bytes over six values, no two packed alike; packed, wide and long keys
-// at their edges) and fuzz/decoder_fuzz.cpp.
+// bytes over six values, no two packed alike; the wide32 key's sort at
+// every length and every count of two byte values in either half, its
+// packing on every multiset of 32 bytes over six values; packed, wide,
+// wide32 and long keys at their edges) and fuzz/decoder_fuzz.cpp.
 #pragma once
 
 #include <algorithm>
