@@ -247,6 +247,8 @@ class Decoder {
     std::array<Waiting, kAhead> items{};
     std::array<std::uint64_t, 2 * kAhead> halves{};       // the wide classes' keys
     std::array<std::uint64_t, 4 * kAhead> wide32_keys{};  // the wide32 classes', four u64 each
+    std::array<std::uint8_t, kAhead> pair_items{};        // the item of each wide key
+    std::array<std::uint8_t, kAhead> wide32_items{};      // the item of each wide32 key
     std::size_t size = 0;
     std::size_t pairs = 0;    // wide classes
     std::size_t wide32s = 0;  // wide32 classes
@@ -296,16 +298,17 @@ class Decoder {
     // key, whose keys need no completing).
     [[gnu::always_inline]] void send(Batch& full) {
       Key::complete(full.keys.data(), full.size);
-      if (full.pairs != 0 || full.wide32s != 0) {
-        if (full.pairs != 0) Key::complete_wide(full.halves.data(), full.pairs);
-        if (full.wide32s != 0) Key::complete_wide32(full.wide32_keys.data(), full.wide32s);
-        for (std::size_t i = 0; i < full.size; ++i) {
-          const Waiting& w = full.items[i];
-          if (w.kind == Kind::wide) {
-            full.keys[i] = keys_detail::wide_hash(full.halves.data() + 2 * w.pair);
-          } else if (w.kind == Kind::wide32) {
-            full.keys[i] = keys_detail::wide32_hash(full.wide32_keys.data() + 4 * w.pair);
-          }
+      if (full.pairs != 0) {
+        Key::complete_wide(full.halves.data(), full.pairs);
+        for (std::size_t p = 0; p < full.pairs; ++p) {
+          full.keys[full.pair_items[p]] = keys_detail::wide_hash(full.halves.data() + 2 * p);
+        }
+      }
+      if (full.wide32s != 0) {
+        Key::complete_wide32(full.wide32_keys.data(), full.wide32s);
+        for (std::size_t q = 0; q < full.wide32s; ++q) {
+          full.keys[full.wide32_items[q]] =
+              keys_detail::wide32_hash(full.wide32_keys.data() + 4 * q);
         }
       }
       for (std::size_t i = 0; i < full.size; ++i) stages_.fetch(full.keys[i], full.items[i]);
@@ -337,18 +340,21 @@ class Decoder {
     }
   }
 
-  // A wide class's halves, unsorted, into the batch.
+  // A wide class's halves, unsorted, into the batch (`w` its item
+  // b.size, the one being filled).
   static void queue_halves(Waiting& w, Batch& b, std::uint64_t low, std::uint64_t high,
                            std::size_t length) {
     b.halves[2 * b.pairs] = low;
     b.halves[2 * b.pairs + 1] = high;
+    b.pair_items[b.pairs] = static_cast<std::uint8_t>(b.size);
     w.pair = static_cast<std::uint8_t>(b.pairs++);
     w.length = static_cast<std::uint32_t>(length);
     w.kind = Kind::wide;
   }
-  // A wide32 class's bytes, unsorted, into the batch.
+  // A wide32 class's bytes, unsorted, into the batch (likewise).
   static void queue_wide32(Waiting& w, Batch& b, const std::uint64_t* quad, std::size_t length) {
     std::copy_n(quad, 4, b.wide32_keys.data() + 4 * b.wide32s);
+    b.wide32_items[b.wide32s] = static_cast<std::uint8_t>(b.size);
     w.pair = static_cast<std::uint8_t>(b.wide32s++);
     w.length = static_cast<std::uint32_t>(length);
     w.kind = Kind::wide32;
@@ -489,13 +495,10 @@ class Decoder {
         return;
       }
       // A wide or wide32 class: its count, 0 for a class never counted.
-      if (w.kind == Kind::wide) {
-        const std::uint32_t c = count_of(d->wide_, key, b.halves.data() + 2 * w.pair);
-        if (c - 1 < w.length) d->stringaout_.push_back(w.bytes[c - 1]);
-      } else {
-        const std::uint32_t c = count_of(d->wide32_, key, b.wide32_keys.data() + 4 * w.pair);
-        if (c - 1 < w.length) d->stringaout_.push_back(b.outside(w)[c - 1]);
-      }
+      const bool wide = w.kind == Kind::wide;
+      const std::uint32_t c = wide ? count_of(d->wide_, key, b.halves.data() + 2 * w.pair)
+                                   : count_of(d->wide32_, key, b.wide32_keys.data() + 4 * w.pair);
+      if (c - 1 < w.length) d->stringaout_.push_back((wide ? w.bytes : b.outside(w))[c - 1]);
     }
     template <typename Entry>
     static std::uint32_t count_of(const HashTable<Entry, std::uint32_t{0}>& table,
