@@ -405,32 +405,37 @@ class Decoder {
   // class's, else a wide or wide32 class's, its count looked up in its
   // batch (a wide word's bytes inline, a wide32 word's outside the item).
   [[gnu::noinline]] void pick_unpacked(const char* word, std::size_t length, std::size_t index) {
+    std::uint64_t low = 0, high = 0;
+    if (Key::wide_start(word, length, low, high)) {
+      if (picked_alone(word, index)) return;
+      picking_.add(0, [&](Waiting& w, Batch& b) {
+        copy_in_steps(w.bytes, word, length);
+        queue_halves(w, b, low, high, length);
+      });
+      return;
+    }
     std::uint64_t quad[4] = {};
-    const bool wide = Key::wide_start(word, length, quad[0], quad[1]);
-    if (!wide && !Key::wide32_start(word, length, quad)) {
+    if (!Key::wide32_start(word, length, quad)) {
       pick_long(word, length, false);
       return;
     }
-    // (No wide class counted, no marks: a file changed since.)
-    if (!alone_.empty() && (alone_[index / 64] >> (index % 64) & 1) != 0) {
-      picking_.add(0, [&](Waiting& w, Batch&) {
-        w.kind = Kind::picked;
-        w.length = 1;
-        w.bytes[0] = word[0];
-      });
-      return;
-    }
-    if (wide) {
-      picking_.add(0, [&](Waiting& w, Batch& b) {
-        copy_in_steps(w.bytes, word, length);
-        queue_halves(w, b, quad[0], quad[1], length);
-      });
-      return;
-    }
+    if (picked_alone(word, index)) return;
     picking_.add(0, [&](Waiting& w, Batch& b) {
       queue_bytes(w, b, word, length);
       queue_wide32(w, b, quad, length);
     });
+  }
+  // Whether the word in place `index` is alone in its wide(32) class:
+  // then its first byte is queued, with no search. (No wide class
+  // counted, no marks: a file changed since.)
+  bool picked_alone(const char* word, std::size_t index) {
+    if (alone_.empty() || (alone_[index / 64] >> (index % 64) & 1) == 0) return false;
+    picking_.add(0, [&](Waiting& w, Batch&) {
+      w.kind = Kind::picked;
+      w.length = 1;
+      w.bytes[0] = word[0];
+    });
+    return true;
   }
 
   // A packed word whose class count is to go up (once the first pass has
