@@ -78,6 +78,30 @@ constexpr std::size_t kAhead = 16;  // words between a probe's fetch and its use
 // one, whose own bytes cost more than a wait, is taken at once.
 constexpr std::size_t kQueuedBytes = 256;
 
+// A batch's wide (kWords 2) or wide32 (4) keys in the order queued,
+// kWords u64 each, and the item each belongs to.
+template <std::size_t kWords>
+struct QueuedKeys {
+  std::array<std::uint64_t, kWords * kAhead> words{};
+  std::array<std::uint8_t, kAhead> items{};
+  std::size_t size = 0;
+  const std::uint64_t* at(std::size_t i) const { return words.data() + kWords * i; }
+  // Queues `key` for item `item`; gives its number among the keys.
+  std::uint8_t add(const std::uint64_t* key, std::size_t item) {
+    std::copy_n(key, kWords, words.data() + kWords * size);
+    items[size] = static_cast<std::uint8_t>(item);
+    return static_cast<std::uint8_t>(size++);
+  }
+  // Completes the keys (`complete(words, n)`) and puts each one's
+  // `hash(key)` in `hashes` at its item.
+  template <typename Complete, typename Hash>
+  void finish(Complete complete, Hash hash, std::uint64_t* hashes) {
+    if (size == 0) return;
+    complete(words.data(), size);
+    for (std::size_t i = 0; i < size; ++i) hashes[items[i]] = hash(at(i));
+  }
+};
+
 // Copies a word in steps of 16 bytes (fixed-size moves): `from` is
 // readable Input::kSlack bytes past its end, and `to` has room for
 // `length` rounded up to a step.
@@ -245,14 +269,10 @@ class Decoder {
   struct Batch {
     std::array<std::uint64_t, kAhead> keys{};  // a wide(32) class's: its hash once completed
     std::array<Waiting, kAhead> items{};
-    std::array<std::uint64_t, 2 * kAhead> halves{};       // the wide classes' keys
-    std::array<std::uint64_t, 4 * kAhead> wide32_keys{};  // the wide32 classes', four u64 each
-    std::array<std::uint8_t, kAhead> pair_items{};        // the item of each wide key
-    std::array<std::uint8_t, kAhead> wide32_items{};      // the item of each wide32 key
+    QueuedKeys<2> wide;    // the wide classes' keys
+    QueuedKeys<4> wide32;  // the wide32 classes'
     std::size_t size = 0;
-    std::size_t pairs = 0;    // wide classes
-    std::size_t wide32s = 0;  // wide32 classes
-    std::size_t used = 0;     // bytes of copies
+    std::size_t used = 0;  // bytes of copies
     // Copies of its words, each readable for Input::kSlack bytes.
     char bytes[kAhead * kQueuedBytes + Input::kSlack];
     const char* outside(const Waiting& w) const {
@@ -298,19 +318,12 @@ class Decoder {
     // key, whose keys need no completing).
     [[gnu::always_inline]] void send(Batch& full) {
       Key::complete(full.keys.data(), full.size);
-      if (full.pairs != 0) {
-        Key::complete_wide(full.halves.data(), full.pairs);
-        for (std::size_t p = 0; p < full.pairs; ++p) {
-          full.keys[full.pair_items[p]] = keys_detail::wide_hash(full.halves.data() + 2 * p);
-        }
-      }
-      if (full.wide32s != 0) {
-        Key::complete_wide32(full.wide32_keys.data(), full.wide32s);
-        for (std::size_t q = 0; q < full.wide32s; ++q) {
-          full.keys[full.wide32_items[q]] =
-              keys_detail::wide32_hash(full.wide32_keys.data() + 4 * q);
-        }
-      }
+      full.wide.finish([](std::uint64_t* k, std::size_t n) { Key::complete_wide(k, n); },
+                       [](const std::uint64_t* k) { return keys_detail::wide_hash(k); },
+                       full.keys.data());
+      full.wide32.finish([](std::uint64_t* k, std::size_t n) { Key::complete_wide32(k, n); },
+                         [](const std::uint64_t* k) { return keys_detail::wide32_hash(k); },
+                         full.keys.data());
       for (std::size_t i = 0; i < full.size; ++i) stages_.fetch(full.keys[i], full.items[i]);
     }
     auto hand_over() {
@@ -318,8 +331,8 @@ class Decoder {
         for (std::size_t i = 0; i < due.size; ++i) stages_.handle(due.keys[i], due.items[i], due);
         due.size = 0;
         due.used = 0;
-        due.pairs = 0;
-        due.wide32s = 0;
+        due.wide.size = 0;
+        due.wide32.size = 0;
       };
     }
 
@@ -344,18 +357,14 @@ class Decoder {
   // b.size, the one being filled).
   static void queue_halves(Waiting& w, Batch& b, std::uint64_t low, std::uint64_t high,
                            std::size_t length) {
-    b.halves[2 * b.pairs] = low;
-    b.halves[2 * b.pairs + 1] = high;
-    b.pair_items[b.pairs] = static_cast<std::uint8_t>(b.size);
-    w.pair = static_cast<std::uint8_t>(b.pairs++);
+    const std::uint64_t halves[2] = {low, high};
+    w.pair = b.wide.add(halves, b.size);
     w.length = static_cast<std::uint32_t>(length);
     w.kind = Kind::wide;
   }
   // A wide32 class's bytes, unsorted, into the batch (likewise).
   static void queue_wide32(Waiting& w, Batch& b, const std::uint64_t* quad, std::size_t length) {
-    std::copy_n(quad, 4, b.wide32_keys.data() + 4 * b.wide32s);
-    b.wide32_items[b.wide32s] = static_cast<std::uint8_t>(b.size);
-    w.pair = static_cast<std::uint8_t>(b.wide32s++);
+    w.pair = b.wide32.add(quad, b.size);
     w.length = static_cast<std::uint32_t>(length);
     w.kind = Kind::wide32;
   }
@@ -468,9 +477,9 @@ class Decoder {
       if (w.kind == Kind::packed) {
         d->count_packed(key, w);
       } else if (w.kind == Kind::wide) {
-        d->count_wide(d->wide_, d->wide_pace_, key, w, b.halves.data() + 2 * w.pair);
+        d->count_wide(d->wide_, d->wide_pace_, key, w, b.wide.at(w.pair));
       } else if (w.kind == Kind::wide32) {
-        d->count_wide(d->wide32_, d->wide32_pace_, key, w, b.wide32_keys.data() + 4 * w.pair);
+        d->count_wide(d->wide32_, d->wide32_pace_, key, w, b.wide32.at(w.pair));
       } else {
         d->add_long(w.hash, b.outside(w), w.length, w.kept != nullptr, w.index);
       }
@@ -501,8 +510,8 @@ class Decoder {
       }
       // A wide or wide32 class: its count, 0 for a class never counted.
       const bool wide = w.kind == Kind::wide;
-      const std::uint32_t c = wide ? count_of(d->wide_, key, b.halves.data() + 2 * w.pair)
-                                   : count_of(d->wide32_, key, b.wide32_keys.data() + 4 * w.pair);
+      const std::uint32_t c = wide ? count_of(d->wide_, key, b.wide.at(w.pair))
+                                   : count_of(d->wide32_, key, b.wide32.at(w.pair));
       if (c - 1 < w.length) d->stringaout_.push_back((wide ? w.bytes : b.outside(w))[c - 1]);
     }
     template <typename Entry>
