@@ -8,6 +8,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -436,23 +437,43 @@ TEST_P(KeyMerge, MergesBatchesOfEveryLengthAcrossTheRegisters) {
 INSTANTIATE_TEST_SUITE_P(Paths, KeyMerge, testing::ValuesIn(merge_paths()),
                          path_name<testing::TestParamInfo<VectorPath<MergeHalves>>>);
 
-// The packing of 16 sorted bytes (c[0] the smallest), by its definition:
-// byte i's low nibble at bits 4i of the first u64, and bit i plus its
-// high nibble set in the second.
-std::array<std::uint64_t, 2> packing_definition(const std::array<unsigned, 16>& c) {
-  std::array<std::uint64_t, 2> packed{};
-  for (std::size_t i = 0; i < 16; ++i) {
-    packed[0] |= std::uint64_t{c[i] % 16} << (4 * i);
-    packed[1] |= std::uint64_t{1} << (i + c[i] / 16);
+// The packing of N (16 or 32) sorted bytes (c[0] the smallest), by its
+// definition: byte i's low nibble at bits 4 (i % 16) of u64 i / 16, then
+// bit i plus its high nibble set in the last u64.
+template <std::size_t N>
+std::array<std::uint64_t, N / 16 + 1> packing_definition(const std::array<unsigned, N>& c) {
+  std::array<std::uint64_t, N / 16 + 1> packed{};
+  for (std::size_t i = 0; i < N; ++i) {
+    packed[i / 16] |= std::uint64_t{c[i] % 16} << (4 * (i % 16));
+    packed[N / 16] |= std::uint64_t{1} << (i + c[i] / 16);
   }
   return packed;
 }
 
-// The halves sort_wide() leaves for the sorted bytes `c`.
-std::array<std::uint64_t, 2> halves_of(const std::array<unsigned, 16>& c) {
-  std::array<std::uint64_t, 2> halves{};
-  for (std::size_t j = 0; j < 16; ++j) halves[j / 8] |= std::uint64_t{c[j]} << (8 * (j % 8));
+// The u64s sort_wide() (N = 16) or sort_wide32() (32) leaves for the
+// sorted bytes `c`.
+template <std::size_t N>
+std::array<std::uint64_t, N / 8> halves_of(const std::array<unsigned, N>& c) {
+  std::array<std::uint64_t, N / 8> halves{};
+  for (std::size_t j = 0; j < N; ++j) halves[j / 8] |= std::uint64_t{c[j]} << (8 * (j % 8));
   return halves;
+}
+
+// Every multiset of N bytes over `values` (in rising order), once each,
+// as its sorted bytes: f(c); stops at a fatal failure.
+template <std::size_t N, typename F>
+void each_multiset(std::span<const unsigned> values, F f) {
+  std::array<unsigned, N> c{};
+  std::array<std::size_t, N> pick{};  // c[j] = values[pick[j]], rising
+  while (!testing::Test::HasFatalFailure()) {
+    for (std::size_t j = 0; j < N; ++j) c[j] = values[pick[j]];
+    f(c);
+    std::size_t j = N;
+    while (j > 0 && pick[j - 1] == values.size() - 1) --j;
+    if (j == 0) return;
+    const std::size_t next = pick[j - 1] + 1;
+    for (std::size_t i = j - 1; i < N; ++i) pick[i] = next;
+  }
 }
 
 class WidePacking : public testing::TestWithParam<VectorPath<PackWide>> {
@@ -469,22 +490,15 @@ TEST_P(WidePacking, HoldsEachMultisetApart) {
   // paths' registers and the last key after them); no two multisets pack
   // alike.
   const unsigned values[] = {0, 1, 2, 128, 254, 255};
-  std::array<unsigned, 16> c{};
-  std::array<std::size_t, 16> pick{};  // c[j] = values[pick[j]], rising
   std::set<std::array<std::uint64_t, 2>> seen;
-  while (true) {
-    for (std::size_t j = 0; j < 16; ++j) c[j] = values[pick[j]];
+  each_multiset<16>(values, [&](const std::array<unsigned, 16>& c) {
     std::array<std::uint64_t, 2> packed = halves_of(c);
     GetParam().fn(packed.data(), 1);
     ASSERT_EQ(packed, packing_definition(c)) << testing::PrintToString(c);
     ASSERT_TRUE(seen.insert(packed).second) << testing::PrintToString(c);
-    std::size_t j = 16;
-    while (j > 0 && pick[j - 1] == std::size(values) - 1) --j;
-    if (j == 0) break;
-    const std::size_t next = pick[j - 1] + 1;
-    for (std::size_t i = j - 1; i < 16; ++i) pick[i] = next;
-  }
+  });
   EXPECT_EQ(seen.size(), 20349u);  // C(21, 5): every multiset came once
+  std::array<unsigned, 16> c{};
   std::mt19937 rng(85);
   std::vector<std::uint64_t> batch;
   std::vector<std::array<std::uint64_t, 2>> expected;
@@ -602,46 +616,24 @@ TEST(Wide32Keys, SortsEveryWordAgainstItsDefinition) {
   }
 }
 
-// The packing of 32 sorted bytes (c[0] the smallest), by its definition:
-// the low nibbles of bytes 0 to 15, then of 16 to 31, four bits each;
-// then bit i plus its high nibble set for every byte i.
-std::array<std::uint64_t, 3> wide32_packing_definition(const std::array<unsigned, 32>& c) {
-  std::array<std::uint64_t, 3> packed{};
-  for (std::size_t i = 0; i < 32; ++i) {
-    packed[i / 16] |= std::uint64_t{c[i] % 16} << (4 * (i % 16));
-    packed[2] |= std::uint64_t{1} << (i + c[i] / 16);
-  }
-  return packed;
-}
-
 TEST(Wide32Keys, PackingHoldsEachMultisetApart) {
   // Every multiset of 32 bytes over six values (bytes that share a high
   // nibble and bytes that do not, 0 and 255 among them), in one batch;
   // no two pack alike, and the fourth u64 is 0.
   const unsigned values[] = {0, 1, 2, 128, 254, 255};
-  std::array<unsigned, 32> c{};
-  std::array<std::size_t, 32> pick{};  // c[j] = values[pick[j]], rising
   std::vector<std::array<unsigned, 32>> multisets;
   std::vector<std::uint64_t> batch;
-  while (true) {
-    for (std::size_t j = 0; j < 32; ++j) c[j] = values[pick[j]];
+  each_multiset<32>(values, [&](const std::array<unsigned, 32>& c) {
     multisets.push_back(c);
-    std::uint64_t quad[4] = {};
-    for (std::size_t j = 0; j < 32; ++j) quad[j / 8] |= std::uint64_t{c[j]} << (8 * (j % 8));
-    batch.insert(batch.end(), quad, quad + 4);
-    std::size_t j = 32;
-    while (j > 0 && pick[j - 1] == std::size(values) - 1) --j;
-    if (j == 0) break;
-    const std::size_t next = pick[j - 1] + 1;
-    for (std::size_t i = j - 1; i < 32; ++i) pick[i] = next;
-  }
+    const std::array<std::uint64_t, 4> quad = halves_of(c);
+    batch.insert(batch.end(), quad.begin(), quad.end());
+  });
   ASSERT_EQ(multisets.size(), 435897u);  // C(37, 5)
   pack_wide32(batch.data(), multisets.size());
   std::set<std::array<std::uint64_t, 3>> seen;
   for (std::size_t i = 0; i < multisets.size(); ++i) {
     const std::array<std::uint64_t, 3> packed{batch[4 * i], batch[4 * i + 1], batch[4 * i + 2]};
-    ASSERT_EQ(packed, wide32_packing_definition(multisets[i]))
-        << testing::PrintToString(multisets[i]);
+    ASSERT_EQ(packed, packing_definition(multisets[i])) << testing::PrintToString(multisets[i]);
     ASSERT_EQ(batch[4 * i + 3], 0u) << i;
     ASSERT_TRUE(seen.insert(packed).second) << testing::PrintToString(multisets[i]);
   }
