@@ -10,6 +10,7 @@
 
 namespace {
 constexpr std::size_t kPage = std::size_t{1} << 21;  // one huge page
+constexpr std::size_t kSmallPage = 4096;
 constexpr std::size_t kLarge = std::size_t{1} << 18;
 
 void mark_huge(void* p, std::size_t length) {
@@ -21,28 +22,36 @@ void mark_huge(void* p, std::size_t length) {
 #endif
 }
 
-// Moves the pages of a mapping of old_length bytes into one of
-// new_length (more), or gives nullptr: first in place, else to an
-// address aligned to a huge page (pages that are huge stay so only
-// there), which a mapping one page longer than needed holds.
-void* move_pages(void* p, std::size_t old_length, std::size_t new_length) {
-#ifdef MREMAP_MAYMOVE
-  if (mremap(p, old_length, new_length, 0) != MAP_FAILED) return p;
-  if (new_length > static_cast<std::size_t>(-1) - kPage) return nullptr;
-  void* place = mmap(nullptr, new_length + kPage, PROT_NONE,
-                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+// A mapping of `length` bytes (`protection`) at an address aligned to a
+// huge page, so that each whole huge page of it can be one (the kernel
+// gives the part past the last whole one small pages), or nullptr: one
+// huge page more mapped, then its ends let go.
+void* map_aligned(std::size_t length, int protection) {
+  if (length > static_cast<std::size_t>(-1) - kPage) return nullptr;
+  void* place = mmap(nullptr, length + kPage, protection, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (place == MAP_FAILED) return nullptr;
   const auto start = reinterpret_cast<std::uintptr_t>(place);
   const std::uintptr_t aligned = (start + kPage - 1) / kPage * kPage;
   // The ends of the place that the aligned part does not take.
   if (aligned > start) munmap(place, aligned - start);
   if (const std::size_t after = start + kPage - aligned; after > 0) {
-    munmap(reinterpret_cast<void*>(aligned + new_length), after);
+    munmap(reinterpret_cast<void*>(aligned + length), after);
   }
-  void* moved = mremap(p, old_length, new_length, MREMAP_MAYMOVE | MREMAP_FIXED,
-                       reinterpret_cast<void*>(aligned));
+  return reinterpret_cast<void*>(aligned);
+}
+
+// Moves the pages of a mapping of old_length bytes into one of
+// new_length (more), or gives nullptr: first in place, else to an
+// address aligned to a huge page (pages that are huge stay so only
+// there).
+void* move_pages(void* p, std::size_t old_length, std::size_t new_length) {
+#ifdef MREMAP_MAYMOVE
+  if (mremap(p, old_length, new_length, 0) != MAP_FAILED) return p;
+  void* place = map_aligned(new_length, PROT_NONE);
+  if (place == nullptr) return nullptr;
+  void* moved = mremap(p, old_length, new_length, MREMAP_MAYMOVE | MREMAP_FIXED, place);
   if (moved == MAP_FAILED) {
-    munmap(reinterpret_cast<void*>(aligned), new_length);
+    munmap(place, new_length);
     return nullptr;
   }
   return moved;
@@ -57,16 +66,16 @@ void* move_pages(void* p, std::size_t old_length, std::size_t new_length) {
 
 std::size_t big_size(std::size_t bytes) {
   if (bytes < kLarge) return bytes;
-  return bytes > static_cast<std::size_t>(-1) - kPage ? bytes : (bytes + kPage - 1) / kPage * kPage;
+  return bytes > static_cast<std::size_t>(-1) - kSmallPage
+             ? bytes
+             : (bytes + kSmallPage - 1) / kSmallPage * kSmallPage;
 }
 
 void* big_alloc(std::size_t bytes) {
   if (bytes < kLarge) return std::malloc(bytes == 0 ? 1 : bytes);
-  // A length of whole huge pages also gets an address aligned to them.
-  const std::size_t length = big_size(bytes);
-  void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) return nullptr;
-  mark_huge(p, length);
+  void* p = map_aligned(big_size(bytes), PROT_READ | PROT_WRITE);
+  if (p == nullptr) return nullptr;
+  mark_huge(p, big_size(bytes));
   return p;
 }
 
