@@ -90,8 +90,8 @@ class WordStore {
     std::size_t used;
     std::size_t size;  // for words; kPad more are allocated
   };
-  // Blocks from 4 KiB, doubling up to 2 MiB (as big_alloc rounds them,
-  // so the larger ones are large pages where the host has them); a word
+  // Blocks from 4 KiB, doubling up to 2 MiB (one large page where the
+  // host has them, as big_alloc aligns the larger ones); a word
   // that does not fit what is left starts a new block, of its own size
   // when larger.
   void new_block(std::size_t need) {

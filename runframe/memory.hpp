@@ -10,8 +10,11 @@
 
 // Memory for `bytes` bytes, or nullptr; big_free gives it back (with the
 // same `bytes`). Where the host has large pages, a request of 256 KiB or
-// more is rounded up to whole large pages: on a virtual machine one page
-// fault for every 4 KiB costs more than filling the page.
+// more is mapped at an address aligned to one, so that each whole large
+// page it holds is one (on a virtual machine a page fault for every 4 KiB
+// costs more than filling the page); the bytes past the last whole large
+// page are small pages, rounded up to 4 KiB: no large page is held for a
+// few bytes of it (a touched large page is resident whole).
 void* big_alloc(std::size_t bytes);
 void big_free(void* p, std::size_t bytes);
 // How many bytes big_alloc(bytes) really gives: at least `bytes`, and all

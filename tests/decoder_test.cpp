@@ -1144,9 +1144,8 @@ TEST(DecoderPrograms, PeakMemoryStaysWithinItsBound) {
        [&, n = std::size_t{0}](std::mt19937&) mutable { return vocabulary[n++ % 4096]; }},
       // Packed classes a few times more than the table's doublings hold,
       // among wide words: its leap makes room for the classes the rest of
-      // the list would bring at the pace they came (1.49 bytes a byte
-      // here, a large page of the 9.5 MB file 0.22), not for sixteen times
-      // the table's (1.92).
+      // the list would bring at the pace they came (1.07 bytes a byte
+      // here), not for sixteen times the table's (0.43 more).
       {"packed classes among wide words", 1.8, "velmora velmora3", 1000000,
        [](std::mt19937& rng) { return random_word(rng, 1 + rng() % 16, "abcdefghijklm"); }},
       // Distinct wide words, then repeats: the wide table leaps to at most
@@ -1155,30 +1154,46 @@ TEST(DecoderPrograms, PeakMemoryStaysWithinItsBound) {
       {"distinct wide words, then only repeats", 0.5, "velmora velmora3", 1000000,
        [&, n = std::size_t{0}](std::mt19937&) mutable { return wide_vocabulary[n++ % 50000]; }},
       // The same of wide32 words: their table too leaps to at most four
-      // times its size (0.43 bytes a byte here, in 28-byte entries).
+      // times its size (0.21 bytes a byte here, in 28-byte entries).
       {"distinct wide32 words, then only repeats", 0.5, "velmora velmora3", 500000,
        [&, n = std::size_t{0}](std::mt19937&) mutable { return long_vocabulary[n++ % 50000]; }},
       // Wide classes cost their table alone: 16 bytes an entry (the key's
       // bytes packed, and the count), about 2/3 full where the
-      // classes come at an even pace (1.67 bytes a byte; 2.13 with the
-      // key's 16 bytes in 20-byte entries).
+      // classes come at an even pace (1.57 bytes a byte here; 0.46 more
+      // with the key's 16 bytes in 20-byte entries).
       {"distinct wide words", 2.0, "velmora velmora3", 1000000, letter_words(9, 8)},
-      // A count far above the words the file holds sizes no table (1.67
+      // A count far above the words the file holds sizes no table (1.57
       // bytes a byte, as with the true count; 4.77 were it believed).
       {"distinct wide words, the count far above them", 2.0, "velmora velmora3", 1000000,
        letter_words(9, 8), 2000000000},
       // Wide32 classes too cost their table alone: 28 bytes an entry
-      // (1.62 bytes a byte here; 2.20 as long classes).
+      // (1.58 bytes a byte here; 0.58 more as long classes).
       {"distinct wide32 words", 2.0, "velmora velmora3", 1000000, letter_words(17, 16)},
       // Long classes (here the words of 33 bytes and more) cost their
       // table, 8 bytes an entry, their 16 bytes, their first word and
-      // 4 bytes a word (1.48 bytes a byte here).
+      // 4 bytes a word (1.28 bytes a byte here).
       {"distinct long words", 1.8, "velmora velmora2 velmora3", 250000, letter_words(33, 32)},
       // Wide, wide32 and long classes in one list: three tables, each
-      // grown at its own pace (1.92 bytes a byte here).
-      {"distinct words of 9 to 48 bytes", 2.2, "velmora velmora2 velmora3", 400000,
+      // grown at its own pace (1.60 bytes a byte here).
+      {"distinct words of 9 to 48 bytes", 2.0, "velmora velmora2 velmora3", 400000,
        letter_words(9, 40)},
-      {"one word of 8 MB", 2.0, "velmora velmora2 velmora3", 1,
+      // Words of any bytes but whitespace (NUL and bytes above 127 among
+      // them): packed, wide, wide32 and long classes at once, so several
+      // tables and arrays, each of its own size, none of them holding a
+      // whole large page for its last few bytes (1.72 bytes a byte here;
+      // 2.47 when every one was rounded up to whole large pages).
+      {"distinct words of any bytes, 1 to 24", 2.0, "velmora velmora3", 1000000,
+       [](std::mt19937& rng) {
+         std::string w(1 + rng() % 24, ' ');
+         for (char& c : w) {
+           do {
+             c = static_cast<char>(rng() % 256);
+           } while (std::string_view(" \t\n\v\f\r").find(c) != std::string_view::npos);
+         }
+         return w;
+       }},
+      // The word's copy grows by moving its pages (1.37 bytes a byte here).
+      {"one word of 8 MB", 1.6, "velmora velmora2 velmora3", 1,
        [](std::mt19937& rng) { return random_word(rng, 8 << 20, "ab1"); }},
       {"long digit classes", 4.0, "velmora2", 100000,
        [](std::mt19937& rng) {
