@@ -13,7 +13,9 @@
 // `key()`, a `value` member, `Entry::of(key, value)`), so that a table of
 // 64-bit keys can keep them as two halves in 12 bytes. An entry whose
 // value is `kFree` is free: `kFree` is never a value the table holds.
-// The entries lie in large-page memory (runframe/memory.hpp).
+// The entries lie in large-page memory (runframe/memory.hpp); where
+// `kFree` is 0 and that memory comes zeroed (big_zeroed()), new entries
+// are free as they come, not cleared: the kernel has cleared the pages.
 // Cost: O(1) expected a look-up or an insertion; memory: 4/3 of the keys
 // reserved for (at least 16 entries), doubled at each regrowth or grown
 // to the size given (and for a moment the list of waiting entries, a few
@@ -21,8 +23,9 @@
 // Checked by tests/blocks_test.cpp against std::unordered_map across
 // every regrowth up to 2^14 entries, from reserved sizes that are no power
 // of two too, by growths to given sizes with the keys packed at the start
-// and the end of the table (the waiting list), and through the decoder's
-// and the grid's tests and fuzz harnesses.
+// and the end of the table (the waiting list), free values of ~0 and of 0
+// (into zeroed memory), and through the decoder's and the grid's tests
+// and fuzz harnesses.
 #pragma once
 
 #include <algorithm>
@@ -131,7 +134,7 @@ class HashTable {
     if (longer == nullptr) throw std::bad_alloc();
     entries_ = static_cast<Entry*>(longer);
     size_ = entries;
-    std::fill(entries_ + before, entries_ + size_, Entry::of(Key{}, kFree));
+    clear(before);
     // From the last old entry down, each to its place in the longer table
     // (only entries moved so far lie past it), unless that place would be
     // below it or past the end.
@@ -158,7 +161,14 @@ class HashTable {
     entries_ = static_cast<Entry*>(big_alloc(entries * sizeof(Entry)));
     if (entries_ == nullptr) throw std::bad_alloc();
     size_ = entries;
-    std::fill(entries_, entries_ + size_, Entry::of(Key{}, kFree));
+    clear(0);
+  }
+  // Frees the entries from `from` on: a fill, unless a free entry is zero
+  // bytes (kFree 0: only the value tells a free entry) and the memory
+  // came zeroed.
+  void clear(std::size_t from) {
+    if (kFree == 0 && big_zeroed(size_ * sizeof(Entry))) return;
+    std::fill(entries_ + from, entries_ + size_, Entry::of(Key{}, kFree));
   }
   void swap(HashTable& other) noexcept {
     std::swap(entries_, other.entries_);

@@ -17,6 +17,11 @@
 // few bytes of it (a touched large page is resident whole).
 void* big_alloc(std::size_t bytes);
 void big_free(void* p, std::size_t bytes);
+// Whether memory from big_alloc(bytes) starts as zero bytes, and so the
+// bytes big_grow(p, old_bytes, bytes) adds past old_bytes (where those
+// of the old memory were never written): fresh pages are, malloc's
+// memory is not. A caller that would clear it to zeros may skip that.
+bool big_zeroed(std::size_t bytes);
 // How many bytes big_alloc(bytes) really gives: at least `bytes`, and all
 // of them usable.
 std::size_t big_size(std::size_t bytes);

@@ -71,6 +71,10 @@ std::size_t big_size(std::size_t bytes) {
              : (bytes + kSmallPage - 1) / kSmallPage * kSmallPage;
 }
 
+bool big_zeroed(std::size_t bytes) {
+  return bytes >= kLarge;
+}
+
 void* big_alloc(std::size_t bytes) {
   if (bytes < kLarge) return std::malloc(bytes == 0 ? 1 : bytes);
   void* p = map_aligned(big_size(bytes), PROT_READ | PROT_WRITE);

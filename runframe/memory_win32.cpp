@@ -17,6 +17,10 @@ void* big_grow(void* p, std::size_t /*old_bytes*/, std::size_t new_bytes) {
   return std::realloc(p, new_bytes);
 }
 
+bool big_zeroed(std::size_t /*bytes*/) {
+  return false;
+}
+
 std::size_t big_size(std::size_t bytes) {
   return bytes;
 }

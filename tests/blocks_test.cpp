@@ -1,9 +1,10 @@
 // The shared building blocks against the plain containers they stand for:
 // the hash table against std::unordered_map across every regrowth (16
 // entries doubling up to 2^14, and from a reserved size that is no power
-// of two; grown in place to given sizes with keys packed at its ends),
-// entries that share a key told apart by what else they hold, the memory
-// under it, the growing array against a vector, the look-ahead ring
+// of two; grown in place to given sizes with keys packed at its ends,
+// also into zeroed memory it does not clear), entries that share a key
+// told apart by what else they hold, the memory under it (its bytes kept
+// across growth, zeroed where it says so), the growing array against a vector, the look-ahead ring
 // against a queue.
 #include <gtest/gtest.h>
 
@@ -32,6 +33,9 @@ struct Entry {
 };
 constexpr std::uint32_t kFree = ~std::uint32_t{0};
 using Table = HashTable<Entry, kFree>;
+// A free value of 0, as the decoder's tables have: where the memory comes
+// zeroed, the table does not clear it.
+using ZeroFreeTable = HashTable<Entry, std::uint32_t{0}>;
 
 // Entries that share their key (a hash of what they stand for): each
 // found by what it holds, across every regrowth; a search for one not
@@ -187,15 +191,18 @@ std::vector<std::int32_t> keys_at_the_ends(std::size_t wanted) {
 // Growth in place, by doubling and to given sizes (by one entry, by half,
 // five times), with clusters at both ends and random keys between, from
 // 16 entries to a million (8 MB: past the sizes that move whole pages):
-// every key keeps its value, none is lost or doubled.
-TEST(HashTable, GrowsInPlaceKeepingEveryKey) {
+// every key keeps its value, none is lost or doubled. Both with a free
+// value of ~0 (each new entry cleared) and of 0 (from 256 KiB on, fresh
+// memory taken as it comes).
+template <typename T>
+void grow_in_place_keeping_every_key() {
   std::mt19937 rng(11);
   const std::vector<std::int32_t> ends = keys_at_the_ends(1000);
-  Table table;
+  T table;
   std::unordered_map<std::int32_t, std::uint32_t> map;
   std::size_t next_end = 0;
   const auto add = [&](std::int32_t key) {
-    const auto [it, added] = map.try_emplace(key, static_cast<std::uint32_t>(map.size()));
+    const auto [it, added] = map.try_emplace(key, static_cast<std::uint32_t>(map.size() + 1));
     ASSERT_EQ(table.find_or_add(key, it->second), it->second);
   };
   const auto agrees = [&] {
@@ -207,6 +214,7 @@ TEST(HashTable, GrowsInPlaceKeepingEveryKey) {
   const std::size_t growths[] = {1, 2, 3, 2, 5, 2, 17, 3, 2, 2, 5, 2};
   for (std::size_t g = 0; g < std::size(growths); ++g) {
     SCOPED_TRACE(testing::Message() << "growth " << g << " from " << table.entries());
+    agrees();  // no entry but the keys added (new memory free)
     // Fill to 3/4 (a tenth of the keys at the table's ends), then grow.
     while (!table.full()) {
       if (rng() % 10 == 0 && next_end < ends.size()) {
@@ -222,6 +230,14 @@ TEST(HashTable, GrowsInPlaceKeepingEveryKey) {
     agrees();
   }
   EXPECT_GT(table.entries(), 1000000u);
+}
+
+TEST(HashTable, GrowsInPlaceKeepingEveryKey) {
+  grow_in_place_keeping_every_key<Table>();
+}
+
+TEST(HashTable, GrowsInPlaceOnZeroedMemoryKeepingEveryKey) {
+  grow_in_place_keeping_every_key<ZeroFreeTable>();
 }
 
 // The memory under the tables: grown, it keeps its bytes, small or large,
@@ -243,10 +259,37 @@ TEST(BigMemory, GrowingKeepsTheBytes) {
     for (std::size_t i = 0; i < before; ++i) {
       ASSERT_EQ(q[i], static_cast<unsigned char>(i * 7 + i / 4099)) << i;
     }
+    if (big_zeroed(after)) {
+      for (std::size_t i = before; i < after; ++i) ASSERT_EQ(q[i], 0) << i;
+    }
     std::fill(q + before, q + after, 0xA5);
     EXPECT_EQ(q[after - 1], 0xA5);
     big_free(q, after);
   }
+}
+
+// Memory that big_zeroed() says comes zeroed does, also where the same
+// size was just written and given back (where malloc would hand the same
+// bytes out again); on hosts with large pages, from 256 KiB on.
+TEST(BigMemory, ZeroedMemoryIsZeros) {
+  const std::size_t large = std::size_t{1} << 18;
+  for (const std::size_t bytes :
+       {std::size_t{1000}, large - 1, large, large + 1, (std::size_t{1} << 21) + 1}) {
+    SCOPED_TRACE(bytes);
+    auto* p = static_cast<unsigned char*>(big_alloc(bytes));
+    ASSERT_NE(p, nullptr);
+    std::fill(p, p + bytes, 0xA5);
+    big_free(p, bytes);
+    p = static_cast<unsigned char*>(big_alloc(bytes));
+    ASSERT_NE(p, nullptr);
+    if (big_zeroed(bytes)) {
+      for (std::size_t i = 0; i < bytes; ++i) ASSERT_EQ(p[i], 0) << i;
+    }
+    big_free(p, bytes);
+  }
+#ifndef _WIN32
+  EXPECT_TRUE(big_zeroed(large));
+#endif
 }
 
 // The estimate of distinct keys, each key added twice, against the exact
