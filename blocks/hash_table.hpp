@@ -15,7 +15,8 @@
 // value is `kFree` is free: `kFree` is never a value the table holds.
 // The entries lie in large-page memory (runframe/memory.hpp); where
 // `kFree` is 0 and that memory comes zeroed (big_zeroed()), new entries
-// are free as they come, not cleared: the kernel has cleared the pages.
+// are free as they come, not cleared: the kernel clears the pages, all
+// at once (big_touch()) rather than a fault at a time as they are met.
 // Cost: O(1) expected a look-up or an insertion; memory: 4/3 of the keys
 // reserved for (at least 16 entries), doubled at each regrowth or grown
 // to the size given (and for a moment the list of waiting entries, a few
@@ -167,7 +168,10 @@ class HashTable {
   // bytes (kFree 0: only the value tells a free entry) and the memory
   // came zeroed.
   void clear(std::size_t from) {
-    if (kFree == 0 && big_zeroed(size_ * sizeof(Entry))) return;
+    if (kFree == 0 && big_zeroed(size_ * sizeof(Entry))) {
+      big_touch(entries_ + from, (size_ - from) * sizeof(Entry));
+      return;
+    }
     std::fill(entries_ + from, entries_ + size_, Entry::of(Key{}, kFree));
   }
   void swap(HashTable& other) noexcept {

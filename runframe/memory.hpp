@@ -22,6 +22,11 @@ void big_free(void* p, std::size_t bytes);
 // of the old memory were never written): fresh pages are, malloc's
 // memory is not. A caller that would clear it to zeros may skip that.
 bool big_zeroed(std::size_t bytes);
+// Has the host back `bytes` bytes at `p` (of memory from big_alloc) now,
+// as if written, where it can: a hint that saves a caller about to write
+// them at random a fault for each page read before it is written, and
+// a fault a page. Nothing where the host cannot.
+void big_touch(void* p, std::size_t bytes);
 // How many bytes big_alloc(bytes) really gives: at least `bytes`, and all
 // of them usable.
 std::size_t big_size(std::size_t bytes);

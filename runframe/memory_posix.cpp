@@ -75,6 +75,19 @@ bool big_zeroed(std::size_t bytes) {
   return bytes >= kLarge;
 }
 
+void big_touch(void* p, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  // The whole pages within the bytes (madvise takes page-aligned ranges).
+  const auto start = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t first = (start + kSmallPage - 1) / kSmallPage * kSmallPage;
+  const std::uintptr_t end = (start + bytes) / kSmallPage * kSmallPage;
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+  (void)p;
+  (void)bytes;
+#endif
+}
+
 void* big_alloc(std::size_t bytes) {
   if (bytes < kLarge) return std::malloc(bytes == 0 ? 1 : bytes);
   void* p = map_aligned(big_size(bytes), PROT_READ | PROT_WRITE);

@@ -21,6 +21,8 @@ bool big_zeroed(std::size_t /*bytes*/) {
   return false;
 }
 
+void big_touch(void* /*p*/, std::size_t /*bytes*/) {}
+
 std::size_t big_size(std::size_t bytes) {
   return bytes;
 }

@@ -4,8 +4,8 @@
 // of two; grown in place to given sizes with keys packed at its ends,
 // also into zeroed memory it does not clear), entries that share a key
 // told apart by what else they hold, the memory under it (its bytes kept
-// across growth, zeroed where it says so), the growing array against a vector, the look-ahead ring
-// against a queue.
+// across growth and a touch, zeroed where it says so), the growing array
+// against a vector, the look-ahead ring against a queue.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -290,6 +290,23 @@ TEST(BigMemory, ZeroedMemoryIsZeros) {
 #ifndef _WIN32
   EXPECT_TRUE(big_zeroed(large));
 #endif
+}
+
+// big_touch() is only a hint: the bytes stay as they were, written or
+// zero, across whole pages, a part of one and ranges not on a page's
+// bounds.
+TEST(BigMemory, TouchingKeepsTheBytes) {
+  const std::size_t bytes = (std::size_t{1} << 21) + 5000;
+  auto* p = static_cast<unsigned char*>(big_alloc(bytes));
+  ASSERT_NE(p, nullptr);
+  for (std::size_t i = 0; i < bytes / 2; ++i) p[i] = static_cast<unsigned char>(i % 251 + 1);
+  big_touch(p + 1, 100);
+  big_touch(p + 3, bytes - 7);
+  big_touch(p, bytes);
+  for (std::size_t i = 0; i < bytes; ++i) {
+    ASSERT_EQ(p[i], i < bytes / 2 ? static_cast<unsigned char>(i % 251 + 1) : 0) << i;
+  }
+  big_free(p, bytes);
 }
 
 // The estimate of distinct keys, each key added twice, against the exact
