@@ -13,6 +13,12 @@ constexpr std::size_t kPage = std::size_t{1} << 21;  // one huge page
 constexpr std::size_t kSmallPage = 4096;
 constexpr std::size_t kLarge = std::size_t{1} << 18;
 
+// `value` rounded up to a multiple of `unit` (the caller keeps it from
+// overflowing).
+std::uintptr_t round_up(std::uintptr_t value, std::size_t unit) {
+  return (value + unit - 1) / unit * unit;
+}
+
 void mark_huge(void* p, std::size_t length) {
 #ifdef MADV_HUGEPAGE
   madvise(p, length, MADV_HUGEPAGE);
@@ -31,7 +37,7 @@ void* map_aligned(std::size_t length, int protection) {
   void* place = mmap(nullptr, length + kPage, protection, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (place == MAP_FAILED) return nullptr;
   const auto start = reinterpret_cast<std::uintptr_t>(place);
-  const std::uintptr_t aligned = (start + kPage - 1) / kPage * kPage;
+  const std::uintptr_t aligned = round_up(start, kPage);
   // The ends of the place that the aligned part does not take.
   if (aligned > start) munmap(place, aligned - start);
   if (const std::size_t after = start + kPage - aligned; after > 0) {
@@ -66,9 +72,7 @@ void* move_pages(void* p, std::size_t old_length, std::size_t new_length) {
 
 std::size_t big_size(std::size_t bytes) {
   if (bytes < kLarge) return bytes;
-  return bytes > static_cast<std::size_t>(-1) - kSmallPage
-             ? bytes
-             : (bytes + kSmallPage - 1) / kSmallPage * kSmallPage;
+  return bytes > static_cast<std::size_t>(-1) - kSmallPage ? bytes : round_up(bytes, kSmallPage);
 }
 
 bool big_zeroed(std::size_t bytes) {
@@ -79,7 +83,7 @@ void big_touch(void* p, std::size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
   // The whole pages within the bytes (madvise takes page-aligned ranges).
   const auto start = reinterpret_cast<std::uintptr_t>(p);
-  const std::uintptr_t first = (start + kSmallPage - 1) / kSmallPage * kSmallPage;
+  const std::uintptr_t first = round_up(start, kSmallPage);
   const std::uintptr_t end = (start + bytes) / kSmallPage * kSmallPage;
   if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
 #else
@@ -90,9 +94,10 @@ void big_touch(void* p, std::size_t bytes) {
 
 void* big_alloc(std::size_t bytes) {
   if (bytes < kLarge) return std::malloc(bytes == 0 ? 1 : bytes);
-  void* p = map_aligned(big_size(bytes), PROT_READ | PROT_WRITE);
+  const std::size_t length = big_size(bytes);
+  void* p = map_aligned(length, PROT_READ | PROT_WRITE);
   if (p == nullptr) return nullptr;
-  mark_huge(p, big_size(bytes));
+  mark_huge(p, length);
   return p;
 }
 
