@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "blocks/distinct_estimate.hpp"
@@ -587,15 +588,22 @@ class Decoder {
     return std::clamp(projected / 2 * 3, least, most);
   }
   // The wide, wide32 and long tables (`table`, its `pace`), before a
-  // class is added at `index`: grown when full, by half to four times, to
-  // room_at_rate(). A wide class costs about 24 bytes where the classes
-  // come at an even pace, and up to 86 in a table that leapt just as
-  // they stopped coming; a wide32 class 42 to 150.
+  // class is added at `index`: grown when full, by at least half, to
+  // room_at_rate(); at most four times while fewer than one in
+  // kTrustedPace of the words expected are read (a pace taken from the
+  // first few words may stop at once), then as far as the pace says (one
+  // growth where there were two: each moves every entry). A wide class
+  // costs about 24 bytes where the classes come at an even pace, and up
+  // to 86 in a table that leapt just as they stopped coming; past the
+  // eighth, at most 24 bytes a word expected (all of them new classes);
+  // a wide32 class 42 to 150.
   template <typename Table>
   void grow_at_pace(Table& table, Pace& pace, std::size_t index) {
     if (!table.full()) return;
     const std::size_t now = table.entries();
-    table.grow(room_at_rate(pace, now, index, now + now / 2, 4 * now));
+    const bool trusted = index >= expected_words() / kTrustedPace;
+    table.grow(room_at_rate(pace, now, index, now + now / 2,
+                            trusted ? std::numeric_limits<std::size_t>::max() : 4 * now));
   }
   // A wide or wide32 class's count (in `table`, grown at `pace`) up by one.
   template <typename Entry>

@@ -86,6 +86,9 @@ std::size_t first_pass_entries(long long file_size);
 // the classes to come holds no empty megabytes).
 inline constexpr std::size_t kDoublingEntries = std::size_t{1} << 12;
 inline constexpr std::size_t kLeap = 16;
+// The share of the words expected (one in kTrustedPace) read before
+// the wide, wide32 and long tables grow as far as their pace says.
+inline constexpr std::size_t kTrustedPace = 8;
 
 // The message of a list held in memory, with `missing` empty words more:
 // the seam through which tests and the fuzz harness feed the decoder.
