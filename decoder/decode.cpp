@@ -145,12 +145,12 @@ class Decoder {
     if (Key::start(data, word.size(), k)) {
       add_counting(k, index, word.size());
     } else if (Key::wide_start(data, word.size(), k, high)) {
-      counting_.add(0, [&](Waiting& w, Batch& b) {
+      counting_.wide.add(0, [&](Waiting& w, Batch& b) {
         w.index = index;
         queue_halves(w, b, k, high, word.size());
       });
     } else if (std::uint64_t quad[4]; Key::wide32_start(data, word.size(), quad)) {
-      counting_.add(0, [&](Waiting& w, Batch& b) {
+      counting_.wide32.add(0, [&](Waiting& w, Batch& b) {
         w.index = index;
         queue_wide32(w, b, quad, word.size());
       });
@@ -193,52 +193,74 @@ class Decoder {
     if (missing > 0 && packed_.find(0) != 0) {
       packed_.find_or_add(0, 0) += static_cast<std::uint32_t>(missing);
     }
-    // A word that is not marked appends at most one byte.
+    // A word that is not marked appends at most one byte: its own place
+    // in the message, its slot.
     std::size_t marked = 0;
     for (const std::uint64_t bits : ends_passed_)
       marked += static_cast<std::size_t>(std::popcount(bits));
-    stringaout_.reserve(counted_ - marked);
+    stringaout_.resize(counted_ - marked);
+    filled_.resize((counted_ - marked + 63) / 64);
   }
 
   // The last pass, a word at a time: the words of the first pass in their
   // order (no more than words_counted() of them are taken); `word` as
-  // count_class() had it.
+  // count_class() had it. Each word not marked has its slot, whatever
+  // order the batches hand the words over in.
   [[gnu::always_inline]] void pick_letter(const char* word, std::size_t length) {
     const std::size_t index = picked_++;
     if (index >= counted_) return;
     if ((ends_passed_[index / 64] >> (index % 64) & 1) != 0) {
       // A long word's place counts all the same.
-      if (Key::has_long_key(word, length)) pick_long(word, length, true);
+      if (Key::has_long_key(word, length)) ++long_picked_;
       return;
     }
+    const std::size_t slot = slots_++;
     std::uint64_t k = 0;
     if (!Key::start(word, length, k)) {
-      pick_unpacked(word, length, index);
+      pick_unpacked(word, length, index, slot);
       return;
     }
     if (length <= Key::kInlineBytes) {
-      picking_.add(k, [&](Waiting& w, Batch&) {
+      picking_.packed.add(k, [&](Waiting& w, Batch&) {
+        w.index = slot;
         copy_in_steps(w.bytes, word, length);
         w.length = static_cast<std::uint32_t>(length);
         w.kind = Kind::packed;
       });
     } else if (length <= kQueuedBytes) {
-      picking_.add(k, [&](Waiting& w, Batch& b) {
+      picking_.packed.add(k, [&](Waiting& w, Batch& b) {
+        w.index = slot;
         queue_bytes(w, b, word, length);
         w.kind = Kind::packed_outside;
       });
     } else {
-      // Picked at once: what is queued goes first.
-      drain_picking();
+      // Picked at once.
       Key::complete(&k, 1);
       const std::uint32_t c = packed_.find(k);
-      if (c - 1 < length) stringaout_.push_back(word[c - 1]);
+      if (c - 1 < length) put(slot, word[c - 1]);
     }
   }
 
   // The message (after the last pass).
   BigVector<char> message() {
-    drain_picking();
+    picking_.drain();
+    // The slots that picked a byte, in order: a block of 64 at once where
+    // all of them did.
+    std::size_t kept = 0;
+    for (std::size_t block = 0; block < filled_.size(); ++block) {
+      const std::size_t first = 64 * block;
+      const std::size_t slots = std::min<std::size_t>(64, slots_ - std::min(slots_, first));
+      if (filled_[block] == ~std::uint64_t{0} && slots == 64) {
+        std::memmove(stringaout_.data() + kept, stringaout_.data() + first, 64);
+        kept += 64;
+        continue;
+      }
+      for (std::size_t i = 0; i < slots; ++i) {
+        stringaout_[kept] = stringaout_[first + i];
+        kept += filled_[block] >> i & 1;
+      }
+    }
+    stringaout_.resize(kept);
     return std::move(stringaout_);
   }
 
@@ -250,14 +272,12 @@ class Decoder {
     wide,            // a wide class: its halves in the batch; picking: its bytes inline
     wide32,          // a wide32 class: its key in the batch; picking: its bytes outside
     long_class,      // counting a long class: its hash, its bytes outside the item
-    picked,          // picking a long class, or a wide(32) class of one word: the byte
-                     // it gives (when length is 1)
   };
   // A word in a batch: its place and length, and where its bytes are
   // when they are needed: inline up to Key::kInlineBytes, else the first
   // pass's kept copy or a copy in the batch.
   struct Waiting {
-    std::size_t index;  // its place in the list (counting)
+    std::size_t index;  // counting: its place in the list; picking: its slot
     std::uint32_t length;
     Kind kind;
     std::uint8_t pair;   // a wide(32) class's: which of the batch's wide(32) keys is its
@@ -292,7 +312,9 @@ class Decoder {
   template <typename Stages>
   class Batches {
    public:
-    explicit Batches(Stages stages) : stages_(stages), filling_(&ring_.next(hand_over())) {}
+    // `packed_keys`: the batches hold packed keys to complete.
+    Batches(Stages stages, bool packed_keys)
+        : stages_(stages), packed_keys_(packed_keys), filling_(&ring_.next(hand_over())) {}
     template <typename Fill>
     void add(std::uint64_t start, Fill fill) {
       Batch& b = *filling_;
@@ -318,7 +340,7 @@ class Decoder {
     // compiler keeps, and it drops the call (as it did here for the digit
     // key, whose keys need no completing).
     [[gnu::always_inline]] void send(Batch& full) {
-      Key::complete(full.keys.data(), full.size);
+      if (packed_keys_) Key::complete(full.keys.data(), full.size);
       full.wide.finish([](std::uint64_t* k, std::size_t n) { Key::complete_wide(k, n); },
                        [](const std::uint64_t* k) { return keys_detail::wide_hash(k); },
                        full.keys.data());
@@ -338,6 +360,7 @@ class Decoder {
     }
 
     Stages stages_;
+    bool packed_keys_;
     Lookahead<Batch, 2> ring_;
     Batch* filling_;
   };
@@ -375,11 +398,11 @@ class Decoder {
   // needs no search.
   [[gnu::noinline]] void count_long(const char* word, std::size_t index, std::size_t length) {
     if (length > kQueuedBytes) {
-      drain_counting();  // the numbers stay in the words' order
+      counting_long_.drain();  // the numbers stay in the words' order
       add_long(long_.hash(word, length), word, length, keep_words_, index);
       return;
     }
-    counting_.add(0, [&](Waiting& w, Batch& b) {
+    counting_long_.add(0, [&](Waiting& w, Batch& b) {
       w.index = index;
       queue_bytes(w, b, word, length);
       w.kind = Kind::long_class;
@@ -393,32 +416,29 @@ class Decoder {
     long_numbers_.push_back(number);
     mark_if_passed(index, length, long_.count(number));
   }
-  // The last pass on a long class: the count of the number the first
-  // pass gave the word in this place, when the word read now has that
-  // class's hash (a file changed since picks from another class's count
-  // only by a chance of one in 2^32); queued, for the message's order.
-  [[gnu::noinline]] void pick_long(const char* word, std::size_t length, bool passed) {
+  // The last pass on a long class not marked: the count of the number
+  // the first pass gave the word in this place, when the word read now
+  // has that class's hash (a file changed since picks from another
+  // class's count only by a chance of one in 2^32); its byte into `slot`.
+  [[gnu::noinline]] void pick_long(const char* word, std::size_t length, std::size_t slot) {
     const std::size_t place = long_picked_++;
-    if (passed) return;
     const std::uint32_t c =
         place < long_numbers_.size()
             ? long_.count_if_hash(long_numbers_[place], long_.hash(word, length))
             : 0;
-    picking_.add(0, [&](Waiting& w, Batch&) {
-      w.kind = Kind::picked;
-      w.length = c - 1 < length ? 1 : 0;
-      if (w.length != 0) w.bytes[0] = word[c - 1];
-    });
+    if (c - 1 < length) put(slot, word[c - 1]);
   }
 
   // The last pass on a word with no packed key, not marked: a long
   // class's, else a wide or wide32 class's, its count looked up in its
   // batch (a wide word's bytes inline, a wide32 word's outside the item).
-  [[gnu::noinline]] void pick_unpacked(const char* word, std::size_t length, std::size_t index) {
+  [[gnu::noinline]] void pick_unpacked(const char* word, std::size_t length, std::size_t index,
+                                       std::size_t slot) {
     std::uint64_t low = 0, high = 0;
     if (Key::wide_start(word, length, low, high)) {
-      if (picked_alone(word, index)) return;
-      picking_.add(0, [&](Waiting& w, Batch& b) {
+      if (picked_alone(word, index, slot)) return;
+      picking_.wide.add(0, [&](Waiting& w, Batch& b) {
+        w.index = slot;
         copy_in_steps(w.bytes, word, length);
         queue_halves(w, b, low, high, length);
       });
@@ -426,39 +446,43 @@ class Decoder {
     }
     std::uint64_t quad[4] = {};
     if (!Key::wide32_start(word, length, quad)) {
-      pick_long(word, length, false);
+      pick_long(word, length, slot);
       return;
     }
-    if (picked_alone(word, index)) return;
-    picking_.add(0, [&](Waiting& w, Batch& b) {
+    if (picked_alone(word, index, slot)) return;
+    picking_.wide32.add(0, [&](Waiting& w, Batch& b) {
+      w.index = slot;
       queue_bytes(w, b, word, length);
       queue_wide32(w, b, quad, length);
     });
   }
   // Whether the word in place `index` is alone in its wide(32) class:
-  // then its first byte is queued, with no search. (No wide class
+  // then its first byte goes into `slot`, with no search. (No wide class
   // counted, no marks: a file changed since.)
-  bool picked_alone(const char* word, std::size_t index) {
+  bool picked_alone(const char* word, std::size_t index, std::size_t slot) {
     if (alone_.empty() || (alone_[index / 64] >> (index % 64) & 1) == 0) return false;
-    picking_.add(0, [&](Waiting& w, Batch&) {
-      w.kind = Kind::picked;
-      w.length = 1;
-      w.bytes[0] = word[0];
-    });
+    put(slot, word[0]);
     return true;
+  }
+  // A word's byte into its slot of the message.
+  void put(std::size_t slot, char byte) {
+    stringaout_[slot] = byte;
+    filled_[slot / 64] |= std::uint64_t{1} << (slot % 64);
   }
 
   // A packed word whose class count is to go up (once the first pass has
   // stopped counting, only estimated).
   void add_counting(std::uint64_t start, std::size_t index, std::size_t length) {
-    counting_.add(start, [&](Waiting& w, Batch&) {
+    counting_.packed.add(start, [&](Waiting& w, Batch&) {
       w.index = index;
       w.length = static_cast<std::uint32_t>(length);
       w.kind = Kind::packed;
     });
   }
-  void drain_counting() { counting_.drain(); }
-  void drain_picking() { picking_.drain(); }
+  void drain_counting() {
+    counting_.drain();
+    counting_long_.drain();
+  }
 
   struct CountingStages {
     Decoder* d;
@@ -502,18 +526,14 @@ class Decoder {
       if (w.kind <= Kind::packed_outside) {
         const char* word = w.kind == Kind::packed ? w.bytes : b.outside(w);
         const std::uint32_t c = d->packed_.find(key);  // 0 for a class never counted
-        if (c - 1 < w.length) d->stringaout_.push_back(word[c - 1]);
-        return;
-      }
-      if (w.kind == Kind::picked) {
-        if (w.length != 0) d->stringaout_.push_back(w.bytes[0]);
+        if (c - 1 < w.length) d->put(w.index, word[c - 1]);
         return;
       }
       // A wide or wide32 class: its count, 0 for a class never counted.
       const bool wide = w.kind == Kind::wide;
       const std::uint32_t c = wide ? count_of(d->wide_, key, b.wide.at(w.pair))
                                    : count_of(d->wide32_, key, b.wide32.at(w.pair));
-      if (c - 1 < w.length) d->stringaout_.push_back((wide ? w.bytes : b.outside(w))[c - 1]);
+      if (c - 1 < w.length) d->put(w.index, (wide ? w.bytes : b.outside(w))[c - 1]);
     }
     template <typename Entry>
     static std::uint32_t count_of(const HashTable<Entry, std::uint32_t{0}>& table,
@@ -657,14 +677,31 @@ class Decoder {
   LongClasses<Key> long_;
   GrowingArray<std::uint32_t> long_numbers_;  // each long word's class, in order
   std::size_t long_picked_ = 0;               // long words the last pass has taken
-  Batches<CountingStages> counting_{CountingStages{this}};
-  Batches<PickingStages> picking_{PickingStages{this}};
+  // A pass's batches, one a kind of key: each batch holds words of one
+  // kind, so that it completes its keys at once and its words take one
+  // way through the stages.
+  template <typename Stages>
+  struct Streams {
+    explicit Streams(Stages stages)
+        : packed(stages, true), wide(stages, false), wide32(stages, false) {}
+    void drain() {
+      packed.drain();
+      wide.drain();
+      wide32.drain();
+    }
+    Batches<Stages> packed, wide, wide32;
+  };
+  Streams<CountingStages> counting_{CountingStages{this}};
+  Batches<CountingStages> counting_long_{CountingStages{this}, false};  // the long classes'
+  Streams<PickingStages> picking_{PickingStages{this}};
   BigVector<std::uint64_t> ends_passed_;  // a bit a word: its count is past its end
   // A bit a word: the only word of its wide class (set when the class
   // is added, cleared when a second word joins it); empty until a wide
   // class is, then as long as ends_passed_.
   BigVector<std::uint64_t> alone_;
-  BigVector<char> stringaout_;
+  BigVector<char> stringaout_;       // the message: a slot a word not marked, then compacted
+  BigVector<std::uint64_t> filled_;  // a bit a slot: it holds a byte
+  std::size_t slots_ = 0;            // slots the last pass has given
 };
 
 template <typename Key>

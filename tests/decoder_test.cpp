@@ -737,6 +737,51 @@ TEST(Decode, WideClassesAcrossTheTableGrowths) {
 #endif
 }
 
+// The words of each kind go through batches of their own, handed over
+// out of the list's order, and each word not marked puts its byte in a
+// slot of its own, the empty slots dropped at the end (64 at a time
+// where all of them hold a byte). Lists of packed, wide, wide32 and long
+// words at random (NUL bytes, words past the batches' 256 bytes, digit
+// words for the digit key), of every few classes or nearly all distinct
+// (runs of 64 slots all filled), of lengths around a block of slots:
+// the same message as the counted reference, from the list, from a file
+// read twice and from a pipe.
+TEST(Decode, WordsOfEveryKindKeepTheirPlacesInTheMessage) {
+  std::mt19937 rng(4099);
+  const std::string bytes("ab19\0\xe9XYZcdefghijklmnopqrstuvwxyz", 33);
+  const std::size_t sizes[] = {63, 64, 65, 127, 129, 1000, 4096, 5000};
+  for (int round = 0; round < 48; ++round) {
+    // Few bytes (the classes meet, many words marked or empty) to many.
+    const std::size_t letters = std::size_t{2} << (round % 6);
+    std::vector<std::string> words(sizes[round % std::size(sizes)]);
+    for (auto& w : words) {
+      const std::size_t kind = rng() % 8;
+      const std::size_t length = kind < 3   ? 1 + rng() % 8
+                                 : kind < 5 ? 9 + rng() % 8
+                                 : kind < 6 ? 17 + rng() % 16
+                                 : kind < 7 ? 33 + rng() % 30
+                                            : (rng() % 4 == 0 ? 257 + rng() % 40 : 1 + rng() % 64);
+      w.resize(length);
+      for (char& c : w) c = bytes[rng() % std::min(letters, bytes.size())];
+    }
+    const std::string text = join(words);
+    for (const AnagramKey key : {AnagramKey::sorted, AnagramKey::digits}) {
+      SCOPED_TRACE("round " + std::to_string(round) + (key == AnagramKey::digits ? " digits" : ""));
+      const std::string expected = counted_decode(words, key == AnagramKey::digits);
+      EXPECT_EQ(decode_words(words, 0, key), expected);
+      Input in(scratch_file(text));
+      const BigVector<char> message = decode_input(in, key);
+      EXPECT_EQ(std::string(message.begin(), message.end()), expected) << "from a file";
+#ifndef _WIN32
+      FedPipe pipe(text, {4093});
+      Input piped(pipe.reader());
+      const BigVector<char> kept = decode_input(piped, key);
+      EXPECT_EQ(std::string(kept.begin(), kept.end()), expected) << "from a pipe";
+#endif
+    }
+  }
+}
+
 // Words of every length around the limits of the decoder's forms, each
 // class as many words as its word has bytes, so that every word picks
 // its last byte: packed keys (8 and 9 bytes for the sorted key; 63, 64
