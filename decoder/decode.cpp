@@ -301,12 +301,13 @@ class Decoder {
     }
   };
 
-  // Words go through in batches of kAhead, each item filled in place: a
-  // full batch has its packed keys made at once (the sorted key's network
-  // takes several words a register) and `stages.fetch(key, item)` asks
-  // for the table entries of its words; it is handed over,
-  // `stages.handle(key, item, batch)` each in order, when the next batch
-  // is full, kAhead words later, so that the entries have come by then.
+  // Words of one kind go through in batches of kAhead, each item filled
+  // in place: a full batch has its packed keys made at once (the sorted
+  // key's network takes several words a register) and
+  // `stages.fetch(key, item)` asks for the table entries of its words; it
+  // is handed over, `stages.handle(key, item, batch)` each in order, when
+  // the next batch is full, kAhead words of its kind later, so that the
+  // entries have come by then.
   // The batches are a look-ahead ring of two (blocks/lookahead.hpp), the
   // one being filled the last pushed.
   template <typename Stages>

@@ -29,11 +29,15 @@
 // packed classes there are (blocks/distinct_estimate.hpp); when the table is full at that bound,
 // it is dropped and a second pass counts the packed classes again into
 // a table made for the estimate. Every pass takes the words in batches
-// of 16: a batch has its keys made at once (the sorted key's
-// network sorts several words a register) and its table entries asked
-// for, and is used when the next batch is full; a word whose bytes a
-// batch would copy and that is longer than 256 bytes is taken at once,
-// after those queued.
+// of 16, a batch a kind of key (packed, wide, wide32, long): a batch has
+// its keys made at once (the sorted key's network sorts several words a
+// register) and its table entries asked for, and is used when the next
+// batch of its kind is full; a word whose bytes a batch would copy and
+// that is longer than 256 bytes is taken at once (in the first pass, a
+// long one after the long ones queued). The batches of the kinds hand
+// their words over out of the list's order, so in the last pass each
+// word not marked has its slot in the message, and the slots left empty
+// are dropped at the end.
 // Words that the count announces but the file does not hold are empty
 // words; they are carried as a number (`missing`), never stored. They
 // add nothing to the message themselves, and add `missing` to the count
@@ -47,15 +51,16 @@
 // the wide classes' table (16 bytes an entry, 3/16 to 3/4 full), the
 // wide32 classes' (28 bytes an entry, likewise), the long classes (their
 // table, 8 bytes an entry; 16 bytes and one word a class; 4 bytes a long
-// word) and the message (room for a byte for each word not
-// marked); for a pipe, also the words' bytes in blocks and one byte a word for
+// word) and the message (a slot for each word not marked, and a bit a
+// slot); for a pipe, also the words' bytes in blocks and one byte a word for
 // its length. doc/performance.md has the figures of each list shape.
 // Checked by tests/decoder_test.cpp against the literal N*N rule of
 // tests/literal_anagram.hpp (through the reader too, from a file and from
 // a pipe, with words across its refills; with the first pass's table
 // bounded low, so that the count starts again; a file whose classes fit
 // its bound read twice; every length limit of the packed, wide, wide32,
-// queued and long words; the wide tables across their growths; the programs' peak
+// queued and long words; the wide tables across their growths; words of
+// every kind in one list, in and out of whole blocks of slots; the programs' peak
 // memory on the shapes that need each bound), and by
 // fuzz/decoder_fuzz.cpp on any bytes.
 #pragma once
