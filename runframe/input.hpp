@@ -175,7 +175,8 @@ class Input {
   long long before_ = 0;  // the data's bytes before the buffer's first
   bool failed_ = false;
   bool at_end_ = false;
-  // The token end's path, and whether tokens of 16 bytes go inline.
+  // The token end's path, and whether tokens go inline (by masks of 16
+  // bytes: integers within one, words within two).
   FindSpace find_space_ = find_space_path().fn;
   bool inline16_ = find_space_path().level != cpu::Level::portable;
 };
@@ -213,7 +214,9 @@ inline bool Input::read(std::int32_t& value) {
 
 // Inline for the usual word: one whitespace mask of the 16 bytes from
 // where the reader stands holds the blanks before the word, the word and
-// the whitespace byte after it. Any other word goes the whole way.
+// the whitespace byte after it; or the word starts there and a mask of
+// the next 16 holds its end (words of up to 31 bytes, as lists of long
+// words have them). Any other word goes the whole way.
 inline bool Input::read_word(std::string_view& word) {
 #if defined(__x86_64__)
   if (inline16_ && good() && len_ - pos_ >= 16) {
@@ -225,6 +228,15 @@ inline bool Input::read_word(std::string_view& word) {
       word = std::string_view(p + start, stop - start);
       pos_ += stop;
       return true;
+    }
+    // A word that starts within the 16 bytes and ends within the next 16.
+    if (start < 16 && len_ - pos_ >= 32) {
+      if (const auto next = static_cast<unsigned>(space_mask16(p + 16)); next != 0) {
+        const auto stop = 16 + static_cast<unsigned>(__builtin_ctz(next));
+        word = std::string_view(p + start, stop - start);
+        pos_ += stop;
+        return true;
+      }
     }
   }
 #endif

@@ -248,21 +248,24 @@ TEST(Input, WordsHoldAnyNonSpaceByte) {
   EXPECT_EQ(word, "\x01z");
 }
 
-// Words read inline within 16 bytes and the whole way past them: blanks
-// before the word, the word and the byte that ends it fitting the 16
-// bytes from where the reader stands or not (15, 16, 17 bytes), with
-// that many bytes left in the buffer or fewer (buffers of 16 to 40), the
-// word last in the data or followed by one more.
+// Words read inline within 16 or 32 bytes and the whole way past them:
+// blanks before the word, the word and the byte that ends it fitting the
+// 16 bytes from where the reader stands or not (15, 16, 17 bytes), the
+// word starting within them and ending within the next 16 or not (31,
+// 32, 33 bytes), with that many bytes left in the buffer or fewer
+// (buffers of 16 to 48), the word last in the data or followed by one
+// more.
 TEST(Input, WordsAroundTheSixteenBytesReadInline) {
   for (std::size_t blanks = 0; blanks <= 17; ++blanks) {
-    for (std::size_t length = 1; length <= 18; ++length) {
+    for (std::size_t length = 1; length <= 34; ++length) {
       for (const char* rest : {"", "\n", "\tz", " \vyz "}) {
         // The first read refills the buffer: the word comes second.
         std::string data = "x\n" + std::string(blanks, blanks % 2 ? '\t' : ' ');
         for (std::size_t i = 0; i < length; ++i) data += static_cast<char>('a' + i);
         data += rest;
         for (const std::size_t buffer : {std::size_t{1} << 20, std::size_t{16}, std::size_t{17},
-                                         std::size_t{19}, std::size_t{40}}) {
+                                         std::size_t{19}, std::size_t{31}, std::size_t{32},
+                                         std::size_t{33}, std::size_t{40}, std::size_t{48}}) {
           SCOPED_TRACE(testing::Message()
                        << "data=" << testing::PrintToString(data) << " buffer=" << buffer);
           Input in(file_with(data), buffer);
@@ -278,6 +281,23 @@ TEST(Input, WordsAroundTheSixteenBytesReadInline) {
       }
     }
   }
+}
+
+// The second 16 bytes are looked at only where the data holds them: a
+// word last in the data, 21 bytes from where the reader stands after a
+// refill, with the first fill's bytes still in the buffer past it (five
+// letters, then a blank, within 32 bytes), is its 20 bytes.
+TEST(Input, AWordLastInTheDataEndsThere) {
+  const std::string data =
+      std::string(31, 'a') + " " + std::string(5, 'c') + " " + std::string(20, 'b');
+  Input in(file_with(data), 32);
+  std::string word;
+  for (const std::string& expected :
+       {std::string(31, 'a'), std::string(5, 'c'), std::string(20, 'b')}) {
+    ASSERT_TRUE(read_copy(in, word));
+    EXPECT_EQ(word, expected);
+  }
+  EXPECT_FALSE(read_copy(in, word));
 }
 
 // Where the reader stands (position()): just past each word or integer it
