@@ -734,8 +734,8 @@ void read_words_again(Input& in, std::int64_t words, Take take) {
   in.read_again();
   std::int32_t again = 0;
   in.read(again);
-  std::string_view word;
-  for (std::int64_t i = 0; i < words && in.read_word(word); ++i) take(word.data(), word.size());
+  in.read_words(static_cast<std::size_t>(std::max<std::int64_t>(words, 0)),
+                [&](std::string_view word) { take(word.data(), word.size()); });
 }
 
 template <typename Key>
@@ -749,10 +749,8 @@ BigVector<char> decode_input_as(Input& in, std::optional<std::size_t> first_entr
   Decoder<Key> decoder(!read_again, first_entries.value_or(first_pass_entries(file_size)),
                        static_cast<std::size_t>(std::max(N, 0)), read_again ? &in : nullptr,
                        file_size);
-  std::string_view word;
-  while (decoder.words_counted() < static_cast<std::size_t>(std::max(N, 0)) && in.read_word(word)) {
-    decoder.count_class(word);
-  }
+  in.read_words(static_cast<std::size_t>(std::max(N, 0)),
+                [&](std::string_view word) { decoder.count_class(word); });
   const auto counted = static_cast<std::int64_t>(decoder.words_counted());
   // Each later pass: the file read again, or the words kept.
   const auto again = [&](auto take) {

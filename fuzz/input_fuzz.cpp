@@ -1,11 +1,12 @@
 // The reader against formatted std::istream extraction in the "C" locale,
 // on any bytes, with the reader's one difference: a failed read stores
-// nothing. The first byte sets the buffer size (small, so tokens cross
-// refills) and the line-end rule (top bit: one '\r' before '\n' belongs
-// to the line end, as a "\r\n" host's text stream reads it), the next six
-// a sequence of sixteen reads; the rest is the data (a byte order mark at
-// its start is not data). Every pass of the search for a token's end is
-// also fed the data against a byte loop.
+// nothing. The first byte sets the buffer size (1 to 128 bytes: tokens
+// cross refills, and some buffers hold the 64 bytes of a mask) and the
+// line-end rule (top bit: one '\r' before '\n' belongs to the line end,
+// as a "\r\n" host's text stream reads it), the next six a sequence of
+// sixteen reads; the rest is the data (a byte order mark at its start is
+// not data); a read of words may take several at a time. Every pass of
+// the search for a token's end is also fed the data against a byte loop.
 #include <cstdint>
 #include <iterator>
 #include <sstream>
@@ -20,7 +21,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 7) return 0;
-  const std::size_t buffer = 1 + data[0] % 64;
+  const std::size_t buffer = 1 + (data[0] & 0x7f);
   const bool crlf = (data[0] & 0x80) != 0;
   std::uint64_t ops = 0;
   for (int i = 1; i <= 6; ++i) ops = ops << 8 | data[i];
@@ -55,7 +56,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         SAME(mine, ok ? theirs : -77);
         break;
       }
-      case 1:
+      case 1: {
+        // Up to eight words at a time, each as the stream gives it.
+        const std::size_t most = 1 + ops / 4 % 8;
+        std::size_t matched = 0;
+        const std::size_t taken = in.read_words(most, [&](std::string_view mine) {
+          std::string theirs;
+          SAME(static_cast<bool>(ref >> theirs), true);
+          SAME(std::string(mine), theirs);
+          ++matched;
+        });
+        SAME(taken, matched);
+        if (taken < most) {
+          std::string theirs;
+          SAME(static_cast<bool>(ref >> theirs), false);
+        }
+        break;
+      }
       case 2: {
         std::string_view mine = "kept";
         std::string theirs;

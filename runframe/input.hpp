@@ -79,6 +79,13 @@ class Input {
   // be read as well (their values are whatever follows), so that a short
   // word can be copied by a fixed-size move.
   bool read_word(std::string_view& word);
+  // Reads words as read_word() does, up to `most` of them, and hands each
+  // to `take(word)` (`word` valid during the call, the reader just past
+  // it); gives how many. Where the buffer holds 64 bytes from where the
+  // reader stands, the words that end within them come from one
+  // whitespace mask of the 64: no word waits for the one before it.
+  template <typename Take>
+  std::size_t read_words(std::size_t most, Take take);
   static constexpr std::size_t kSlack = 16;
   // The rest of the data, one buffer at a time, as a sequence of line
   // reads would give it: each call hands out the next bytes (line ends as
@@ -241,4 +248,41 @@ inline bool Input::read_word(std::string_view& word) {
   }
 #endif
   return read_word_slow(word);
+}
+
+template <typename Take>
+std::size_t Input::read_words(std::size_t most, Take take) {
+  std::size_t taken = 0;
+  std::string_view word;
+  while (taken < most) {
+#if defined(__x86_64__)
+    if (inline16_ && good() && len_ - pos_ >= 64) {
+      // The reader stands at a word's start or a blank: the byte before
+      // the 64 counts as a blank.
+      const std::size_t base = pos_;
+      const char* p = buffer_.get() + base;
+      const std::uint64_t spaces =
+          static_cast<std::uint64_t>(static_cast<unsigned>(space_mask16(p))) |
+          static_cast<std::uint64_t>(static_cast<unsigned>(space_mask16(p + 16))) << 16 |
+          static_cast<std::uint64_t>(static_cast<unsigned>(space_mask16(p + 32))) << 32 |
+          static_cast<std::uint64_t>(static_cast<unsigned>(space_mask16(p + 48))) << 48;
+      std::uint64_t starts = ~spaces & (spaces << 1 | 1);
+      const std::size_t before = taken;
+      for (; starts != 0 && taken < most; starts &= starts - 1) {
+        const auto start = static_cast<unsigned>(__builtin_ctzll(starts));
+        const std::uint64_t after = spaces >> start;
+        if (after == 0) break;  // the word ends past the 64
+        const auto stop = start + static_cast<unsigned>(__builtin_ctzll(after));
+        pos_ = base + stop;
+        take(std::string_view(p + start, stop - start));
+        ++taken;
+      }
+      if (taken != before) continue;
+    }
+#endif
+    if (!read_word(word)) break;
+    take(word);
+    ++taken;
+  }
+  return taken;
 }

@@ -10,6 +10,8 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "runframe/scan.hpp"
@@ -298,6 +300,65 @@ TEST(Input, AWordLastInTheDataEndsThere) {
     EXPECT_EQ(word, expected);
   }
   EXPECT_FALSE(read_copy(in, word));
+}
+
+// Words read many at a time (read_words()) as one at a time: each word,
+// where the reader stands after it, and how many; on words ending before,
+// at and past the 64 bytes one mask holds, runs of blanks longer than
+// those, every blank byte, a word straight after the integer, fewer than
+// 64 bytes left in the buffer, and the count reached within a mask.
+TEST(Input, WordsReadManyAtATimeAsOneByOne) {
+  std::mt19937 rng(6464);
+  const std::string blanks(" \t\n\v\f\r");
+  for (int round = 0; round < 400; ++round) {
+    std::string data = std::to_string(rng() % 1000);
+    if (round % 4 != 0) data += blanks[rng() % blanks.size()];
+    for (int i = 0; i < 300; ++i) {
+      const unsigned piece = rng() % 10;
+      const std::size_t length = piece == 0 ? 60 + rng() % 10 : piece == 1 ? 120 : 1 + rng() % 12;
+      for (std::size_t j = 0; j < length; ++j) data += static_cast<char>('a' + rng() % 26);
+      const std::size_t run = rng() % 16 == 0 ? 62 + rng() % 8 : 1 + rng() % 3;
+      for (std::size_t j = 0; j < run; ++j) data += blanks[rng() % blanks.size()];
+    }
+    const std::size_t buffer =
+        std::array<std::size_t, 5>{std::size_t{1} << 20, 64, 65, 100, 7}[round % 5];
+    SCOPED_TRACE(testing::Message() << "round " << round << " buffer " << buffer);
+    Input one(file_with(data), buffer);
+    Input many(file_with(data), buffer);
+    std::int32_t count = 0;
+    ASSERT_TRUE(one.read(count));
+    ASSERT_TRUE(many.read(count));
+    std::vector<std::pair<std::string, long long>> one_by_one, at_a_time;
+    for (std::string_view word; one.read_word(word);) one_by_one.emplace_back(word, one.position());
+    for (;;) {
+      const std::size_t most = 1 + rng() % 40;
+      const std::size_t taken = many.read_words(
+          most, [&](std::string_view word) { at_a_time.emplace_back(word, many.position()); });
+      ASSERT_LE(taken, most);
+      if (taken < most) break;
+    }
+    EXPECT_EQ(at_a_time, one_by_one);
+    EXPECT_TRUE(many.at_end());
+    EXPECT_EQ(many.read_words(5, [](std::string_view) { ADD_FAILURE() << "a word past the end"; }),
+              0U);
+  }
+}
+
+// The mask is made only where the buffer holds the 64 bytes: a last fill
+// of 45 bytes, with the words of the first fill still in the buffer past
+// them, gives its own words only.
+TEST(Input, WordsReadManyAtATimeEndWithTheData) {
+  std::string data = "1 ";
+  std::string expected;
+  for (int i = 0; i < 32; ++i) data += "yy ", expected += "yy,";
+  data += "  ";  // the first fill: 100 bytes
+  for (int i = 0; i < 15; ++i) data += "ab ", expected += "ab,";
+  Input in(file_with(data), 100);
+  std::int32_t count = 0;
+  ASSERT_TRUE(in.read(count));
+  std::string words;
+  EXPECT_EQ(in.read_words(100, [&](std::string_view w) { (words += w) += ','; }), 47U);
+  EXPECT_EQ(words, expected);
 }
 
 // Where the reader stands (position()): just past each word or integer it
