@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string_view>
 
 #include "blocks/distinct_estimate.hpp"
@@ -145,12 +146,12 @@ class Decoder {
     if (Key::start(data, word.size(), k)) {
       add_counting(k, index, word.size());
     } else if (Key::wide_start(data, word.size(), k, high)) {
-      counting_.wide.add(0, [&](Waiting& w, Batch& b) {
+      counting_.wide.get().add(0, [&](Waiting& w, Batch& b) {
         w.index = index;
         queue_halves(w, b, k, high, word.size());
       });
     } else if (std::uint64_t quad[4]; Key::wide32_start(data, word.size(), quad)) {
-      counting_.wide32.add(0, [&](Waiting& w, Batch& b) {
+      counting_.wide32.get().add(0, [&](Waiting& w, Batch& b) {
         w.index = index;
         queue_wide32(w, b, quad, word.size());
       });
@@ -288,8 +289,11 @@ class Decoder {
   };
   static_assert(Key::kInlineBytes % Input::kSlack == 0);
   struct Batch {
+    // The items and copies are written before they are read: not
+    // cleared, so that a small list touches only the batches it fills.
+    Batch() {}                                 // NOLINT: not `= default`, which would clear them
     std::array<std::uint64_t, kAhead> keys{};  // a wide(32) class's: its hash once completed
-    std::array<Waiting, kAhead> items{};
+    std::array<Waiting, kAhead> items;
     QueuedKeys<2> wide;    // the wide classes' keys
     QueuedKeys<4> wide32;  // the wide32 classes'
     std::size_t size = 0;
@@ -403,7 +407,7 @@ class Decoder {
       add_long(long_.hash(word, length), word, length, keep_words_, index);
       return;
     }
-    counting_long_.add(0, [&](Waiting& w, Batch& b) {
+    counting_long_.get().add(0, [&](Waiting& w, Batch& b) {
       w.index = index;
       queue_bytes(w, b, word, length);
       w.kind = Kind::long_class;
@@ -438,7 +442,7 @@ class Decoder {
     std::uint64_t low = 0, high = 0;
     if (Key::wide_start(word, length, low, high)) {
       if (picked_alone(word, index, slot)) return;
-      picking_.wide.add(0, [&](Waiting& w, Batch& b) {
+      picking_.wide.get().add(0, [&](Waiting& w, Batch& b) {
         w.index = slot;
         copy_in_steps(w.bytes, word, length);
         queue_halves(w, b, low, high, length);
@@ -451,7 +455,7 @@ class Decoder {
       return;
     }
     if (picked_alone(word, index, slot)) return;
-    picking_.wide32.add(0, [&](Waiting& w, Batch& b) {
+    picking_.wide32.get().add(0, [&](Waiting& w, Batch& b) {
       w.index = slot;
       queue_bytes(w, b, word, length);
       queue_wide32(w, b, quad, length);
@@ -678,22 +682,40 @@ class Decoder {
   LongClasses<Key> long_;
   GrowingArray<std::uint32_t> long_numbers_;  // each long word's class, in order
   std::size_t long_picked_ = 0;               // long words the last pass has taken
+  // Batches made at the first word of their kind: a list without such
+  // words touches none of their memory (a batch is 5 to 7 KiB).
+  template <typename Stages>
+  class LaterBatches {
+   public:
+    explicit LaterBatches(Stages stages) : stages_(stages) {}
+    Batches<Stages>& get() {
+      if (!batches_) batches_ = std::make_unique<Batches<Stages>>(stages_, false);
+      return *batches_;
+    }
+    void drain() {
+      if (batches_) batches_->drain();
+    }
+
+   private:
+    Stages stages_;
+    std::unique_ptr<Batches<Stages>> batches_;
+  };
   // A pass's batches, one a kind of key: each batch holds words of one
   // kind, so that it completes its keys at once and its words take one
   // way through the stages.
   template <typename Stages>
   struct Streams {
-    explicit Streams(Stages stages)
-        : packed(stages, true), wide(stages, false), wide32(stages, false) {}
+    explicit Streams(Stages stages) : packed(stages, true), wide(stages), wide32(stages) {}
     void drain() {
       packed.drain();
       wide.drain();
       wide32.drain();
     }
-    Batches<Stages> packed, wide, wide32;
+    Batches<Stages> packed;
+    LaterBatches<Stages> wide, wide32;
   };
   Streams<CountingStages> counting_{CountingStages{this}};
-  Batches<CountingStages> counting_long_{CountingStages{this}, false};  // the long classes'
+  LaterBatches<CountingStages> counting_long_{CountingStages{this}};  // the long classes'
   Streams<PickingStages> picking_{PickingStages{this}};
   BigVector<std::uint64_t> ends_passed_;  // a bit a word: its count is past its end
   // A bit a word: the only word of its wide class (set when the class
