@@ -291,7 +291,7 @@ class Decoder {
   struct Batch {
     // The items and copies are written before they are read: not
     // cleared, so that a small list touches only the batches it fills.
-    Batch() {}                                 // NOLINT: not `= default`, which would clear them
+    Batch() {}  // not `= default`: the ring's value-initialization would clear them
     std::array<std::uint64_t, kAhead> keys{};  // a wide(32) class's: its hash once completed
     std::array<Waiting, kAhead> items;
     QueuedKeys<2> wide;    // the wide classes' keys
