@@ -3,12 +3,10 @@
 // tests/process_posix.cpp, tests/process_win32.cpp.
 #pragma once
 
-#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 struct Process {
@@ -64,16 +62,18 @@ std::FILE* open_scratch(const std::filesystem::path& path);
 std::FILE* pipe_holding(const std::string& bytes);
 
 #ifndef _WIN32
-// A pipe that a thread of this process feeds with `bytes` in pieces of
-// the sizes `pieces` gives, over and over, each written once the pipe is
-// empty again, so that no read of it returns more than one piece (pieces
-// of two sizes leave what a longer one brought past a shorter one's end
-// in a reader's buffer); its write end is closed after
-// the last. Without `fifo`, reader() is its read end, for a reader to
-// take and close; with it, the pipe is a named one made there, for a
-// program to open (reader() is then nullptr). The object ends the feeding
-// and joins the thread when it goes: a reader that closes early, or never
-// opens a named pipe, only ends it sooner.
+// A pipe that a child process feeds with `bytes` in pieces of the sizes
+// `pieces` gives, over and over, each written once the pipe is empty
+// again, so that no read of it returns more than one piece (pieces of two
+// sizes leave what a longer one brought past a shorter one's end in a
+// reader's buffer); its write end is closed after the last. A process,
+// not a thread: a program started while a thread of the test runs could
+// hang in the emulator (qemu-user) before it starts. Without `fifo`,
+// reader() is its read end, for a reader to take and close; with it, the
+// pipe is a named one made there, for a program to open (reader() is
+// then nullptr). The object ends the feeder and waits for it when it
+// goes: a reader that closes early, or never opens a named pipe, only
+// ends it sooner.
 class FedPipe {
  public:
   FedPipe(std::string bytes, std::vector<std::size_t> pieces,
@@ -85,9 +85,7 @@ class FedPipe {
 
  private:
   std::FILE* reader_ = nullptr;
-  std::filesystem::path fifo_;
-  std::atomic<bool> stop_{false};
-  std::thread writer_;
+  long feeder_ = -1;  // the feeding process's id
 };
 #endif
 

@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -57,58 +58,63 @@ std::FILE* pipe_holding(const std::string& bytes) {
 }
 
 FedPipe::FedPipe(std::string bytes, std::vector<std::size_t> pieces,
-                 const std::filesystem::path& fifo)
-    : fifo_(fifo) {
+                 const std::filesystem::path& fifo) {
   if (pieces.empty() || std::find(pieces.begin(), pieces.end(), 0) != pieces.end()) {
     throw std::invalid_argument("pieces of no bytes");
   }
-  int out = -1;
+  int ends[2] = {-1, -1};
   if (fifo.empty()) {
-    int ends[2];
     if (pipe(ends) != 0) throw std::runtime_error("pipe failed");
-    reader_ = fdopen(ends[0], "rb");
-    if (reader_ == nullptr) throw std::runtime_error("fdopen failed");
-    out = ends[1];
   } else if (mkfifo(fifo.c_str(), 0600) != 0) {
     throw std::runtime_error("mkfifo failed");
   }
-  writer_ =
-      std::thread([this, out, pieces = std::move(pieces), bytes = std::move(bytes)]() mutable {
-        // A reader gone makes a write fail with EPIPE: the signal stays
-        // blocked in this thread.
-        sigset_t pipe_signal;
-        sigemptyset(&pipe_signal);
-        sigaddset(&pipe_signal, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
-        if (out < 0) out = open(fifo_.c_str(), O_WRONLY | O_CLOEXEC);  // waits for a reader
-        if (out < 0) return;
-        for (std::size_t done = 0, turn = 0; done < bytes.size() && !stop_; ++turn) {
-          const std::size_t piece = pieces[turn % pieces.size()];
-          // Until the pipe is empty, or its reader gone.
-          for (int held = 1; held > 0 && !stop_;) {
-            pollfd p{out, 0, 0};
-            if (poll(&p, 1, 0) < 0 || (p.revents & POLLERR) != 0) {
-              close(out);
-              return;
-            }
-            if (ioctl(out, FIONREAD, &held) != 0) held = 0;
-            if (held > 0) std::this_thread::yield();
-          }
-          const ssize_t n = write(out, bytes.data() + done, std::min(piece, bytes.size() - done));
-          if (n <= 0) break;
-          done += static_cast<std::size_t>(n);
-        }
-        close(out);
-      });
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    // The feeder: system calls only, then _exit. A reader gone makes a
+    // write fail with EPIPE, not end the feeder by its signal.
+    struct sigaction ignored {};
+    ignored.sa_handler = SIG_IGN;
+    if (sigaction(SIGPIPE, &ignored, nullptr) != 0) _exit(1);
+    int out = ends[1];
+    if (fifo.empty()) {
+      close(ends[0]);
+    } else {
+      out = open(fifo.c_str(), O_WRONLY);  // waits for a reader
+    }
+    if (out < 0) _exit(1);
+    for (std::size_t done = 0, turn = 0; done < bytes.size(); ++turn) {
+      const std::size_t piece = pieces[turn % pieces.size()];
+      // Until the pipe is empty, or its reader gone.
+      for (int held = 1; held > 0;) {
+        pollfd p{out, 0, 0};
+        if (poll(&p, 1, 0) < 0 || (p.revents & POLLERR) != 0) _exit(0);
+        if (ioctl(out, FIONREAD, &held) != 0) held = 0;
+        if (held > 0) sched_yield();
+      }
+      const ssize_t n = write(out, bytes.data() + done, std::min(piece, bytes.size() - done));
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    close(out);
+    _exit(0);
+  }
+  feeder_ = pid;
+  if (fifo.empty()) {
+    if (close(ends[1]) != 0) throw std::runtime_error("close of the pipe failed");
+    reader_ = fdopen(ends[0], "rb");
+    if (reader_ == nullptr) throw std::runtime_error("fdopen failed");
+  }
 }
 
 FedPipe::~FedPipe() {
-  stop_ = true;
-  // A named pipe no program opened: a reader of this process's lets the
-  // writer's open return.
-  const int unblock = fifo_.empty() ? -1 : open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (writer_.joinable()) writer_.join();
-  if (unblock >= 0) close(unblock);
+  // Done once its reader took every byte or went; a named pipe no
+  // program opened, or a reader that stopped reading, leaves it waiting.
+  if (feeder_ <= 0) return;
+  const auto pid = static_cast<pid_t>(feeder_);
+  kill(pid, SIGKILL);
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
 }
 
 std::filesystem::path make_scratch_dir() {
