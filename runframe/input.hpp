@@ -261,11 +261,7 @@ std::size_t Input::read_words(std::size_t most, Take take) {
       // the 64 counts as a blank.
       const std::size_t base = pos_;
       const char* p = buffer_.get() + base;
-      const std::uint64_t spaces =
-          static_cast<std::uint64_t>(static_cast<unsigned>(space_mask16(p))) |
-          static_cast<std::uint64_t>(static_cast<unsigned>(space_mask16(p + 16))) << 16 |
-          static_cast<std::uint64_t>(static_cast<unsigned>(space_mask16(p + 32))) << 32 |
-          static_cast<std::uint64_t>(static_cast<unsigned>(space_mask16(p + 48))) << 48;
+      const std::uint64_t spaces = space_mask64(p);
       std::uint64_t starts = ~spaces & (spaces << 1 | 1);
       const std::size_t before = taken;
       for (; starts != 0 && taken < most; starts &= starts - 1) {

@@ -7,7 +7,8 @@
 // way. At every level but portable the first 16 bytes are looked at
 // inline with SSE2 before the path is called, which ends most tokens; the
 // reader's inline tokens use the same 16-byte masks (of whitespace and of
-// digits), and window_number() for an integer's digits within them.
+// digits; four of them make the 64-byte mask of read_words()), and
+// window_number() for an integer's digits within them.
 // Cost: O(bytes looked at).
 // Checked by tests/input_test.cpp (every path against a byte loop with
 // its own list of whitespace, at every offset and length around 16, 32
@@ -49,6 +50,14 @@ inline int space_mask16(const char* p) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   return _mm_movemask_epi8(
       _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), bytes_in_range(v, '\t', 4)));
+}
+// Bit i set when byte i of the 64 at p is whitespace.
+inline std::uint64_t space_mask64(const char* p) {
+  std::uint64_t mask = 0;
+  for (int i = 0; i < 4; ++i) {
+    mask |= std::uint64_t{static_cast<unsigned>(space_mask16(p + 16 * i))} << (16 * i);
+  }
+  return mask;
 }
 // Bit i set when byte i of the 16 at p is a decimal digit.
 inline int digit_mask16(const char* p) {
