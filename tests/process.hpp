@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/types.h>
+#endif
+
 struct Process {
   std::string out;    // standard output, exact bytes
   std::string err;    // standard error, exact bytes
@@ -84,8 +88,9 @@ class FedPipe {
   std::FILE* reader() const { return reader_; }
 
  private:
+  void end_feeder();
   std::FILE* reader_ = nullptr;
-  long feeder_ = -1;  // the feeding process's id
+  pid_t feeder_ = -1;  // the feeding process
 };
 #endif
 

@@ -65,6 +65,8 @@ FedPipe::FedPipe(std::string bytes, std::vector<std::size_t> pieces,
   int ends[2] = {-1, -1};
   if (fifo.empty()) {
     if (pipe(ends) != 0) throw std::runtime_error("pipe failed");
+    reader_ = fdopen(ends[0], "rb");
+    if (reader_ == nullptr) throw std::runtime_error("fdopen failed");
   } else if (mkfifo(fifo.c_str(), 0600) != 0) {
     throw std::runtime_error("mkfifo failed");
   }
@@ -100,21 +102,24 @@ FedPipe::FedPipe(std::string bytes, std::vector<std::size_t> pieces,
     _exit(0);
   }
   feeder_ = pid;
-  if (fifo.empty()) {
-    if (close(ends[1]) != 0) throw std::runtime_error("close of the pipe failed");
-    reader_ = fdopen(ends[0], "rb");
-    if (reader_ == nullptr) throw std::runtime_error("fdopen failed");
+  if (fifo.empty() && close(ends[1]) != 0) {
+    end_feeder();  // no destructor runs for a constructor that throws
+    throw std::runtime_error("close of the pipe failed");
   }
 }
 
 FedPipe::~FedPipe() {
+  end_feeder();
+}
+
+void FedPipe::end_feeder() {
   // Done once its reader took every byte or went; a named pipe no
   // program opened, or a reader that stopped reading, leaves it waiting.
   if (feeder_ <= 0) return;
-  const auto pid = static_cast<pid_t>(feeder_);
-  kill(pid, SIGKILL);
-  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  kill(feeder_, SIGKILL);
+  while (waitpid(feeder_, nullptr, 0) < 0 && errno == EINTR) {
   }
+  feeder_ = -1;
 }
 
 std::filesystem::path make_scratch_dir() {
