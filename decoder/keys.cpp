@@ -599,37 +599,3 @@ void sort_lanes(std::uint64_t* values, std::size_t n) {
   static const SortBatch chosen = sort_path().fn;
   chosen(values, n);
 }
-
-bool packed_sorted(const char* word, std::size_t length, std::uint64_t& key, SortBatch sort) {
-  std::uint64_t value = 0;
-  if (!keys_detail::sorted_start(word, length, value)) return false;
-  if (sort == nullptr) {
-    sort_lanes(&value, 1);
-  } else {
-    sort(&value, 1);
-  }
-  key = value;
-  return true;
-}
-
-bool wide_sorted(const char* word, std::size_t length, std::uint64_t (&key)[2], SortBatch sort,
-                 MergeHalves merge) {
-  if (!keys_detail::wide_start(word, length, key[0], key[1])) return false;
-  if (sort == nullptr && merge == nullptr) {
-    sort_wide(key, 1);
-    return true;
-  }
-  (sort != nullptr ? sort : sort_path().fn)(key, 2);
-  (merge != nullptr ? merge : merge_path().fn)(key, 1);
-  return true;
-}
-
-bool packed_digits(const char* word, std::size_t length, std::uint64_t& key) {
-  return keys_detail::digits(word, length, key);
-}
-
-bool wide32_sorted(const char* word, std::size_t length, std::uint64_t (&key)[4]) {
-  if (!keys_detail::wide32_start(word, length, key)) return false;
-  sort_wide32(key, 1);
-  return true;
-}

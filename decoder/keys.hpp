@@ -101,23 +101,6 @@ void pack_wide(std::uint64_t* halves, std::size_t n);
 void sort_wide32(std::uint64_t* quads, std::size_t n);
 void pack_wide32(std::uint64_t* quads, std::size_t n);
 
-// The packed keys, for tests: `word` readable for 8 bytes whatever its
-// length; false when the class has no packed key. `sort` one of
-// sort_paths(), or the current level's.
-bool packed_sorted(const char* word, std::size_t length, std::uint64_t& key,
-                   SortBatch sort = nullptr);
-// The wide key's sorted bytes (before their packing), for tests: `word`
-// readable for 16 bytes; false when the word has none (at most 8 or more
-// than 16 bytes, or a NUL). `sort` and `merge` from their tables, or the
-// current level's.
-bool wide_sorted(const char* word, std::size_t length, std::uint64_t (&key)[2],
-                 SortBatch sort = nullptr, MergeHalves merge = nullptr);
-bool packed_digits(const char* word, std::size_t length, std::uint64_t& key);
-// The wide32 key's sorted bytes, for tests: `word` readable for 16 bytes
-// past its end; false when the word has none (not 17 to 32 bytes, or a
-// NUL).
-bool wide32_sorted(const char* word, std::size_t length, std::uint64_t (&key)[4]);
-
 namespace keys_detail {
 
 // The first n bytes of a u64 (n <= 8).

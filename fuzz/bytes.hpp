@@ -1,6 +1,8 @@
 // What every differential harness shares: the fuzzer's bytes as an open
-// file for the reader, and a check that stops the run on a difference.
+// file or a pipe for the reader, and a check that stops the run on a difference.
 #pragma once
+
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +17,18 @@ inline std::FILE* open_bytes(const std::uint8_t* data, std::size_t size) {
   if (file == nullptr) std::abort();
   if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
   std::rewind(file);
+  return file;
+}
+
+// The read end of a pipe that holds the bytes (at most 64 KiB, a pipe's
+// room) and whose write end is closed: data that goes by once.
+inline std::FILE* pipe_of_bytes(const std::uint8_t* data, std::size_t size) {
+  int ends[2];
+  if (size > 65536 || pipe(ends) != 0) std::abort();
+  if (size > 0 && write(ends[1], data, size) != static_cast<ssize_t>(size)) std::abort();
+  if (close(ends[1]) != 0) std::abort();
+  std::FILE* file = fdopen(ends[0], "rb");
+  if (file == nullptr) std::abort();
   return file;
 }
 

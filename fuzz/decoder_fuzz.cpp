@@ -15,6 +15,7 @@
 #include "decoder/decode.hpp"
 #include "fuzz/bytes.hpp"
 #include "runframe/input.hpp"
+#include "tests/key_starts.hpp"
 #include "tests/literal_anagram.hpp"
 #include "tests/literal_decode.hpp"
 
@@ -115,21 +116,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::vector<std::string> full = words;
   full.resize(words.size() + static_cast<std::size_t>(missing));
-  SAME(decode_words(words, missing, AnagramKey::sorted, bound),
-       literal_decode(full, velmora::seanagramma));
-  SAME(decode_words(words, missing, AnagramKey::sorted, bound),
-       literal_decode(full, velmora3::seanagramma));
-  SAME(decode_words(words, missing, AnagramKey::digits, bound),
-       literal_decode(full, velmora2::seanagramma3));
+  const std::string literal_sorted = literal_decode(full, velmora::seanagramma);
+  SAME(literal_decode(full, velmora3::seanagramma), literal_sorted);
+  const std::string literal_digits = literal_decode(full, velmora2::seanagramma3);
   // Through the reader, as the programs decode: the count, the words, and
-  // a buffer small enough that words cross its refills.
+  // a buffer small enough that words cross its refills; a file read again
+  // for each pass, and the same bytes as data that goes by once (a pipe's
+  // words kept).
   std::string text = std::to_string(words.size() + static_cast<std::size_t>(missing));
   for (const std::string& w : words) text += " " + w;
   for (const AnagramKey key : {AnagramKey::sorted, AnagramKey::digits}) {
-    Input reader(open_bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
-                 3 + data[0] % 13);
-    const BigVector<char> message = decode_input(reader, key, bound);
-    SAME(std::string(message.begin(), message.end()), decode_words(words, missing, key));
+    const std::string& literal = key == AnagramKey::sorted ? literal_sorted : literal_digits;
+    for (const bool once : {false, true}) {
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+      Input reader(once ? pipe_of_bytes(bytes, text.size()) : open_bytes(bytes, text.size()),
+                   3 + data[0] % 13);
+      const BigVector<char> message = decode_input(reader, key, bound);
+      SAME(std::string(message.begin(), message.end()), literal);
+    }
   }
   return 0;
 }

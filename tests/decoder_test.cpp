@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <span>
@@ -26,6 +27,7 @@
 #include "runframe/posix_calls.hpp"
 #endif
 #include "tests/harness.hpp"
+#include "tests/key_starts.hpp"
 #include "tests/literal_anagram.hpp"
 #include "tests/literal_decode.hpp"
 #include "tests/process.hpp"
@@ -129,12 +131,37 @@ const Build kBuilds[] = {{"velmora", velmora::seanagramma, AnagramKey::sorted},
                          {"velmora2", velmora2::seanagramma3, AnagramKey::digits},
                          {"velmora3", velmora3::seanagramma, AnagramKey::sorted}};
 
+// The list as a file holds it: the count (the words and `missing` empty
+// words more), then a word a line.
+std::string join(const std::vector<std::string>& words, std::int64_t missing = 0) {
+  std::string text = std::to_string(words.size() + static_cast<std::size_t>(missing));
+  for (const auto& w : words) text += "\n" + w;
+  return text;
+}
+
+// The message of the list as the programs decode it, through the reader
+// by decode_input(): from a file (read again for each pass) or a pipe
+// (its words kept by the first pass); `bound` the first pass's.
+enum class Source { file, pipe };
+std::string decode_list(const std::vector<std::string>& words, std::int64_t missing, AnagramKey key,
+                        std::optional<std::size_t> bound = std::nullopt,
+                        Source source = Source::file) {
+  const std::string text = join(words, missing);
+  Input in(source == Source::file ? scratch_file(text) : pipe_holding(text));
+  const BigVector<char> message = decode_input(in, key, bound);
+  return std::string(message.begin(), message.end());
+}
+
 void check_against_literal(const std::vector<std::string>& words, std::int64_t missing) {
   std::vector<std::string> full = words;
   full.resize(words.size() + static_cast<std::size_t>(missing));
   for (const Build& build : kBuilds) {
-    ASSERT_EQ(decode_words(words, missing, build.key), literal_decode(full, build.test))
+    const std::string expected = literal_decode(full, build.test);
+    ASSERT_EQ(decode_list(words, missing, build.key), expected)
         << build.name << " words=" << testing::PrintToString(words) << " missing=" << missing;
+    ASSERT_EQ(decode_list(words, missing, build.key, std::nullopt, Source::pipe), expected)
+        << build.name << " from a pipe, words=" << testing::PrintToString(words)
+        << " missing=" << missing;
   }
 }
 
@@ -190,8 +217,11 @@ TEST(Decode, CountsAgainWhenTheFirstTableWouldGrowPastItsBound) {
     for (const Build& build : kBuilds) {
       const std::string expected = literal_decode(full, build.test);
       for (const std::size_t bound : {16, 17, 32, 40, 64, 100}) {
-        ASSERT_EQ(decode_words(words, missing, build.key, bound), expected)
-            << build.name << " bound " << bound << " words " << testing::PrintToString(words);
+        for (const Source source : {Source::file, Source::pipe}) {
+          ASSERT_EQ(decode_list(words, missing, build.key, bound, source), expected)
+              << build.name << " bound " << bound << (source == Source::pipe ? " pipe" : " file")
+              << " words " << testing::PrintToString(words);
+        }
       }
     }
   }
@@ -205,8 +235,8 @@ TEST(Decode, ClassesWithAndWithoutAPackedKeyStayApart) {
   const std::vector<std::string> words = {ones64 + "a", "b" + ones64, ones63 + "c", "d" + ones63,
                                           "abcdefghi",  "ihgfedcba",  "abcdefgh",   "hgfedcba"};
   check_against_literal(words, 0);
-  EXPECT_EQ(decode_words(words, 0, AnagramKey::digits), "1111dfde");
-  EXPECT_EQ(decode_words(words, 0, AnagramKey::sorted), "1b1dbhbg");
+  EXPECT_EQ(decode_list(words, 0, AnagramKey::digits), "1111dfde");
+  EXPECT_EQ(decode_list(words, 0, AnagramKey::sorted), "1b1dbhbg");
 }
 
 TEST(Decode, WideClassesMeetOnlyTheirOwn) {
@@ -253,8 +283,8 @@ TEST(Decode, BuildsAgreeOnDigitOnlyWords) {
       w.resize(1 + rng() % 4);
       for (auto& c : w) c = static_cast<char>('0' + rng() % 3);
     }
-    const std::string sorted = decode_words(words, 0, AnagramKey::sorted);
-    EXPECT_EQ(decode_words(words, 0, AnagramKey::digits), sorted);
+    const std::string sorted = decode_list(words, 0, AnagramKey::sorted);
+    EXPECT_EQ(decode_list(words, 0, AnagramKey::digits), sorted);
     EXPECT_EQ(literal_decode(words, velmora::seanagramma), sorted);
   }
 }
@@ -262,8 +292,8 @@ TEST(Decode, BuildsAgreeOnDigitOnlyWords) {
 TEST(Decode, HugeMissingTailIsCountedNotStored) {
   // Two billion missing empty words: in velmora2 every word without
   // digits passes with each of them, so its count runs past its end.
-  EXPECT_EQ(decode_words({"ab", "12"}, 1999999998, AnagramKey::digits), "1");
-  EXPECT_EQ(decode_words({"ab", "12"}, 1999999998, AnagramKey::sorted), "a1");
+  EXPECT_EQ(decode_list({"ab", "12"}, 1999999998, AnagramKey::digits), "1");
+  EXPECT_EQ(decode_list({"ab", "12"}, 1999999998, AnagramKey::sorted), "a1");
 }
 
 // The packed keys, word by word, against their definitions: the word's
@@ -671,13 +701,6 @@ TEST(PackedKeys, TableOfCases) {
   expect_packed(packed_digits, std::string(64, '3') + "x", false, 0);
 }
 
-// The list as a file holds it: the count, then a word a line.
-std::string join(const std::vector<std::string>& words) {
-  std::string text = std::to_string(words.size());
-  for (const auto& w : words) text += "\n" + w;
-  return text;
-}
-
 // The decoding rule for long lists, by counting the classes of each
 // build in an ordered map (the N*N rule is too slow for these).
 std::string counted_decode(const std::vector<std::string>& words, bool digits) {
@@ -724,7 +747,6 @@ TEST(Decode, WideClassesAcrossTheTableGrowths) {
     words.push_back(w);
   }
   const std::string expected = counted_decode(words, false);
-  EXPECT_EQ(decode_words(words, 0, AnagramKey::sorted), expected);
   const std::string text = join(words);
   Input in(scratch_file(text));
   const BigVector<char> message = decode_input(in, AnagramKey::sorted);
@@ -768,7 +790,6 @@ TEST(Decode, WordsOfEveryKindKeepTheirPlacesInTheMessage) {
     for (const AnagramKey key : {AnagramKey::sorted, AnagramKey::digits}) {
       SCOPED_TRACE("round " + std::to_string(round) + (key == AnagramKey::digits ? " digits" : ""));
       const std::string expected = counted_decode(words, key == AnagramKey::digits);
-      EXPECT_EQ(decode_words(words, 0, key), expected);
       Input in(scratch_file(text));
       const BigVector<char> message = decode_input(in, key);
       EXPECT_EQ(std::string(message.begin(), message.end()), expected) << "from a file";
@@ -824,7 +845,6 @@ TEST(Decode, EveryLengthLimitPicksItsLastByte) {
   const std::string text = join(words);
   for (const AnagramKey key : {AnagramKey::sorted, AnagramKey::digits}) {
     const std::string expected = counted_decode(words, key == AnagramKey::digits);
-    EXPECT_EQ(decode_words(words, 0, key), expected);
     for (const std::size_t buffer : {std::size_t{37}, Input::kTokenBuffer}) {
       SCOPED_TRACE("buffer " + std::to_string(buffer));
       Input in(scratch_file(text), buffer);
@@ -952,8 +972,8 @@ TEST(Decode, LongListsAcrossStorageBlocks) {
     words.push_back(std::move(w));
     if (words.size() == 1000) words.push_back(std::string((std::size_t{3} << 20) + 5, '1'));
   }
-  EXPECT_EQ(decode_words(words, 0, AnagramKey::sorted), counted_decode(words, false));
-  EXPECT_EQ(decode_words(words, 0, AnagramKey::digits), counted_decode(words, true));
+  EXPECT_EQ(decode_list(words, 0, AnagramKey::sorted), counted_decode(words, false));
+  EXPECT_EQ(decode_list(words, 0, AnagramKey::digits), counted_decode(words, true));
 }
 
 // The programs decode what the reader hands them, words in its buffer or
