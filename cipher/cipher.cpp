@@ -169,8 +169,7 @@ constexpr VectorPath<CipherPass> kCipherPaths[] = {
 };
 
 const VectorPath<CipherPass>& cipher_path() {
-  static const VectorPath<CipherPass>& chosen = first_available(cipher_paths());
-  return chosen;
+  return chosen_path<kCipherPaths>();
 }
 
 }  // namespace

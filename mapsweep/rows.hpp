@@ -91,11 +91,11 @@ bool sweep_rows(Input& in, std::int64_t& i, std::int64_t N, Row& prev, Row& cur,
 
 #if defined(__x86_64__)
 bool sweep_sse41_i32x4(Input& in, std::int64_t& i, std::int64_t N, Row& prev, Row& cur);
-// The chunked paths (constant: set before any code runs).
-extern const SweepRows sweep_avx2_i16x16;
-extern const SweepRows sweep_avx2_i32x8;
-extern const SweepRows sweep_avx512_i16x32;
-extern const SweepRows sweep_avx512_i32x16;
+// The chunked paths.
+bool sweep_avx2_i16x16(Input& in, std::int64_t& i, std::int64_t N, Row& prev, Row& cur);
+bool sweep_avx2_i32x8(Input& in, std::int64_t& i, std::int64_t N, Row& prev, Row& cur);
+bool sweep_avx512_i16x32(Input& in, std::int64_t& i, std::int64_t N, Row& prev, Row& cur);
+bool sweep_avx512_i32x16(Input& in, std::int64_t& i, std::int64_t N, Row& prev, Row& cur);
 #elif defined(__aarch64__)
 bool sweep_neon_i32x4(Input& in, std::int64_t& i, std::int64_t N, Row& prev, Row& cur);
 #endif

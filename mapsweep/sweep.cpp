@@ -77,8 +77,7 @@ std::int32_t corner_in_closed_form(const Row& prev, std::int64_t i, std::int64_t
 
 // The paths, widest first: a chunked path takes a map whose row 1 is full
 // and that is no wider than its numbers allow; a row pass takes any.
-// (Not constexpr: the chunked paths' pointers are other files' constants.)
-const VectorPath<SweepRows> kSweepPaths[] = {
+constexpr VectorPath<SweepRows> kSweepPaths[] = {
 #if defined(__x86_64__)
     {"avx512_i16x32", cpu::Level::avx512, sweep_avx512_i16x32},
     {"avx512_i32x16", cpu::Level::avx512, sweep_avx512_i32x16},
@@ -90,6 +89,8 @@ const VectorPath<SweepRows> kSweepPaths[] = {
 #endif
     {"portable", cpu::Level::portable, sweep_portable},
 };
+
+static_assert(ends_in_portable(kSweepPaths));
 
 // The available paths in order, for --version.
 std::string_view paths_taken() {

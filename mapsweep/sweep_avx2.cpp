@@ -135,8 +135,12 @@ void Avx2I16x16::pass(Held* row, const unsigned char* cells, std::size_t steps) 
 
 }  // namespace
 
-extern const SweepRows sweep_avx2_i16x16 = sweep_chunked<Avx2I16x16>;
-extern const SweepRows sweep_avx2_i32x8 = sweep_chunked<Avx2I32x8>;
+bool sweep_avx2_i16x16(Input& in, std::int64_t& i, std::int64_t N, Row& prev, Row& cur) {
+  return sweep_chunked<Avx2I16x16>(in, i, N, prev, cur);
+}
+bool sweep_avx2_i32x8(Input& in, std::int64_t& i, std::int64_t N, Row& prev, Row& cur) {
+  return sweep_chunked<Avx2I32x8>(in, i, N, prev, cur);
+}
 
 }  // namespace sweep_rows
 #endif

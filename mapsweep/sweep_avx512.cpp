@@ -217,8 +217,12 @@ void Avx512I32x16::pass(Held* row, const unsigned char* cells, std::size_t steps
 
 }  // namespace
 
-extern const SweepRows sweep_avx512_i16x32 = sweep_chunked<Avx512I16x32>;
-extern const SweepRows sweep_avx512_i32x16 = sweep_chunked<Avx512I32x16>;
+bool sweep_avx512_i16x32(Input& in, std::int64_t& i, std::int64_t N, Row& prev, Row& cur) {
+  return sweep_chunked<Avx512I16x32>(in, i, N, prev, cur);
+}
+bool sweep_avx512_i32x16(Input& in, std::int64_t& i, std::int64_t N, Row& prev, Row& cur) {
+  return sweep_chunked<Avx512I32x16>(in, i, N, prev, cur);
+}
 
 }  // namespace sweep_rows
 #endif

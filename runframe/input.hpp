@@ -28,7 +28,7 @@
 // into the end of the buffer takes the byte-by-byte path across refills.
 // On x86-64 a word or an integer that, with the blanks before it and the
 // byte after it, fits the next 16 bytes is read inline from SSE2 masks
-// (not at the portable level, runframe/cpu.hpp); a longer word's end is
+// (inline_token_path(), runframe/scan.hpp: not at the portable level); a longer word's end is
 // found by the token end's path (runframe/scan.hpp).
 // Cost: every byte is looked at once; memory is the buffer plus the token.
 // Checked by tests/input_test.cpp (edges, tokens split across buffers,
@@ -185,7 +185,7 @@ class Input {
   // The token end's path, and whether tokens go inline (by masks of 16
   // bytes: integers within one, words within two).
   FindSpace find_space_ = find_space_path().fn;
-  bool inline16_ = find_space_path().level != cpu::Level::portable;
+  bool inline16_ = inline_token_path().fn;
 };
 
 // Inline for the usual integer: the blanks before it, a sign, at most ten

@@ -21,7 +21,7 @@ void show_paths(Output& console, const Program& program) {
   console.put(" (this processor: ");
   console.put(cpu::name_of(cpu::host_level()));
   console.put(")\n");
-  for (const Kernel* kernel : {&kTokenEnd, program.kernel}) {
+  for (const Kernel* kernel : {&kTokenEnd, &kInlineTokens, program.kernel}) {
     if (kernel == nullptr) continue;
     console.put(kernel->name);
     console.put(": ");

@@ -58,15 +58,31 @@ constexpr VectorPath<FindSpace> kFindSpacePaths[] = {
 #endif
     {"portable", cpu::Level::portable, scan_portable},
 };
+
+constexpr VectorPath<bool> kInlineTokenPaths[] = {
+#if defined(__x86_64__)
+    {"sse2_u8x16", cpu::Level::sse2, true},
+#endif
+    {"portable", cpu::Level::portable, false},
+};
 }  // namespace
+
+std::span<const VectorPath<bool>> inline_token_paths() {
+  return kInlineTokenPaths;
+}
+
+const VectorPath<bool>& inline_token_path() {
+  return chosen_path<kInlineTokenPaths>();
+}
+
+const Kernel kInlineTokens = {"inline tokens", [] { return inline_token_path().name; }};
 
 std::span<const VectorPath<FindSpace>> find_space_paths() {
   return kFindSpacePaths;
 }
 
 const VectorPath<FindSpace>& find_space_path() {
-  static const VectorPath<FindSpace>& chosen = first_available(find_space_paths());
-  return chosen;
+  return chosen_path<kFindSpacePaths>();
 }
 
 const Kernel kTokenEnd = {"token end", [] { return find_space_path().name; }};

@@ -97,6 +97,15 @@ std::span<const VectorPath<FindSpace>> find_space_paths();
 const VectorPath<FindSpace>& find_space_path();
 extern const Kernel kTokenEnd;
 
+// Whether the reader takes the tokens that end near where it stands
+// inline, from 16-byte masks (integers within 16 bytes, words within 32,
+// and read_words() from one mask of 64): a path of its own, shown by
+// --version as "inline tokens", whose row's value is that choice (SSE2
+// on x86-64; no inline tokens elsewhere and at the portable level).
+std::span<const VectorPath<bool>> inline_token_paths();
+const VectorPath<bool>& inline_token_path();
+extern const Kernel kInlineTokens;
+
 // The search by `path`, the first 16 bytes inline where `inline16` (SSE2:
 // not at the portable level).
 inline const char* find_space(const char* p, const char* end, FindSpace path, bool inline16) {

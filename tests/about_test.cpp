@@ -131,8 +131,9 @@ TEST_P(About, TheFirstQuestionAnywhereAnswers) {
 
 // Under each level of this architecture, --version names the level taken
 // (the one asked, or this processor's when that is lower) and a path for
-// the reader's token end and for the program's own kernel, if it has
-// one; at the portable level every path is the portable one.
+// the reader's token end, for its inline tokens and for the program's
+// own kernel, if it has one; at the portable level every path is the
+// portable one.
 TEST_P(About, VersionNamesTheLevelAndThePathsUnderEachCap) {
   const std::string name = GetParam();
   const bool has_kernel = name.rfind("velmora", 0) == 0 || name == "drostane" || name == "kelvaris";
@@ -146,11 +147,12 @@ TEST_P(About, VersionNamesTheLevelAndThePathsUnderEachCap) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.errors, "");
     const std::vector<std::string> lines = lines_of(run.console);
-    ASSERT_EQ(lines.size(), has_kernel ? 4u : 3u) << run.console;
+    ASSERT_EQ(lines.size(), has_kernel ? 5u : 4u) << run.console;
     EXPECT_EQ(lines[0], name + " (puzzlesuite) " SUITE_VERSION);
     const std::string taken(cpu::name_of(std::min(*cpu::level_named(level), cpu::host_level())));
     EXPECT_EQ(lines[1], "vector level: " + taken + " (this processor: " + host + ")");
     EXPECT_EQ(lines[2].rfind("token end: ", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[3].rfind("inline tokens: ", 0), 0u) << lines[3];
     for (std::size_t k = 2; k < lines.size(); ++k) {
       std::string paths = lines[k].substr(lines[k].find(": ") + 2);
       if (const auto note = paths.find(" (the first that takes the map)");
@@ -170,10 +172,13 @@ TEST_P(About, VersionNamesTheLevelAndThePathsUnderEachCap) {
         EXPECT_LE(*needed, *cpu::level_named(taken)) << lines[k];
       }
 #if defined(__x86_64__)
-      // Every x86-64 level has a vector token end (SSE2 and up).
-      if (k == 2) {
+      // Every x86-64 level has a vector token end and inline tokens
+      // (SSE2 and up).
+      if (k == 2 || k == 3) {
         EXPECT_EQ(paths == "portable", taken == "portable") << lines[k];
       }
+#else
+      if (k == 3) EXPECT_EQ(paths, "portable") << lines[k];
 #endif
     }
   }
