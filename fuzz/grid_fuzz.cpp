@@ -1,7 +1,7 @@
-// The grid of both builds, overtakes applied at once and through the
-// queue, against the front-to-back search of the whole explicit grid: the
-// bytes are a car count (at most 64), that many cars, then overtaking cars
-// (at most 300), read as integers until one cannot be read.
+// The grid of both builds, overtakes applied at once (the queue drained
+// after each) and through the queue, against the front-to-back search of the whole explicit grid:
+// the bytes are a car count (at most 64), that many cars, then overtaking cars (at most 300), read
+// as integers until one cannot be read.
 #include <algorithm>
 #include <cstdint>
 #include <sstream>
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::int32_t> overtakes;
   while (overtakes.size() < 300 && in >> car) overtakes.push_back(car);
 
-  for (const bool queued : {false, true}) {
+  for (const bool at_once : {true, false}) {
     Grid fendaro(0);
     Grid fendaro2(1);
     BigVector<std::int32_t> griglia(cars.begin(), cars.end());
@@ -48,12 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fendaro2.index_grid(griglia, count);
 
     for (const std::int32_t c : overtakes) {
-      if (queued) {
-        fendaro.queue_overtake(c);
-        fendaro2.queue_overtake(c);
-      } else {
-        fendaro.aggiornagriglia(c);
-        fendaro2.aggiornagriglia(c);
+      fendaro.aggiornagriglia(c);
+      fendaro2.aggiornagriglia(c);
+      if (at_once) {
+        fendaro.apply_queued();
+        fendaro2.apply_queued();
       }
       literal_overtake(full1, 0, c);
       literal_overtake(full2, 1, c);

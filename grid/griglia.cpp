@@ -86,15 +86,11 @@ void Grid::index_grid(BigVector<std::int32_t>& cars, std::int32_t count) {
   if (ahead < slot_of_.size()) __builtin_prefetch(&slot_of_[ahead], 1);
 }
 
-void Grid::aggiornagriglia(std::int32_t car) {
-  overtake(car, table_.find(car));
-}
-
 // The overtake queue: each overtake is fetched ahead in four steps
 // (table entry, its first copy's slot, the slot ahead, that slot's copy),
 // then applied in order. The table does not change once the grid is
 // indexed, so the first copy found in the first step serves the rest.
-void Grid::queue_overtake(std::int32_t car) {
+void Grid::aggiornagriglia(std::int32_t car) {
   table_.prefetch(car);
   queue_.push({car, 0, false}, [&](const Overtake& queued) { apply(queued); });
   if (queue_.pushed() > kStep) hint(queue_.before(kStep), 1);
@@ -118,7 +114,7 @@ std::int32_t Grid::race(Input& in) {
   for (std::int32_t i = 0; i < overtakes && in.read(car); ++i) {
     std::int32_t dropped = 0;
     in.read(dropped);
-    queue_overtake(car);
+    aggiornagriglia(car);
   }
   apply_queued();
   return leader();

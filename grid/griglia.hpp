@@ -22,7 +22,7 @@
 // table, each number's first copy. The front copy of a car is then its
 // first copy (fendaro2: the next one when the first is in slot 0), and an
 // overtake is a few array reads and writes. race() queues overtakes with
-// queue_overtake(): each waits a few steps while the arrays it will touch
+// aggiornagriglia(): each waits a few steps while the arrays it will touch
 // are fetched, then applies in order; apply_queued() applies the rest.
 //
 // Cost: O(1) an overtake; memory about 16 bytes a stored slot and 8 a
@@ -56,11 +56,14 @@ class Grid {
   // slots end before first_slot + cars. griglia is moved into the index
   // (it is then empty).
   void index_grid(BigVector<std::int32_t>& griglia, std::int32_t cars);
-  void aggiornagriglia(std::int32_t car);  // one overtake at once (the run queues)
-  void queue_overtake(std::int32_t car);   // aggiornagriglia, queued
-  void apply_queued();                     // applies what is queued
+  // One overtake, queued: it applies a few overtakes later, in order, or
+  // at apply_queued().
+  void aggiornagriglia(std::int32_t car);
+  void apply_queued();
   std::int32_t leader() const { return car_in(static_cast<std::size_t>(first_)); }
-  std::vector<std::int32_t> stored_slots() const;  // the stored slots now
+  // A seam for tests: the stored slots now (after apply_queued()); the
+  // programs read only the leader.
+  std::vector<std::int32_t> stored_slots() const;
 
  private:
   struct Slot {

@@ -110,6 +110,8 @@ class Input {
 
   bool good() const { return !failed_ && !at_end_; }
   bool failed() const { return failed_; }
+  // A seam for tests: whether the data has ended (good() is what the
+  // programs ask).
   bool at_end() const { return at_end_; }
   // Whether `fd` is the input file itself: the open file, or where it
   // could not be opened, the file its path names.

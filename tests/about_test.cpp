@@ -251,4 +251,7 @@ TEST(Examples, GiveTheDocumentedBytes) {
 INSTANTIATE_TEST_SUITE_P(AllPrograms, About, testing::ValuesIn(suite_programs()),
                          [](const auto& info) { return info.param; });
 
+// The suites that run once more under each vector level.
+RUN_AT_EVERY_LEVEL(Examples);
+
 }  // namespace

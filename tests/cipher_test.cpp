@@ -263,4 +263,8 @@ TEST(DrostaneProgram, LongLinesPassWhole) {
   expect_run("drostane", {{"input.txt", "1\n" + line}}, "", "\n" + expected + "\n");
 }
 
+// The suites that run once more under each vector level.
+RUN_AT_EVERY_LEVEL(DrostaneProgram);
+RUN_AT_EVERY_LEVEL(DrostaneLineEnds);
+
 }  // namespace

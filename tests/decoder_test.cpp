@@ -1298,4 +1298,7 @@ TEST(DecoderPrograms, PeakMemoryStaysWithinItsBound) {
   }
 }
 
+// The suites that run once more under each vector level.
+RUN_AT_EVERY_LEVEL(DecoderPrograms);
+
 }  // namespace

@@ -134,4 +134,7 @@ TEST(Documents, EveryDescriptionNamesTheFileAndThePause) {
   }
 }
 
+// The suites that run once more under each vector level.
+RUN_AT_EVERY_LEVEL(Documents);
+
 }  // namespace

@@ -34,6 +34,7 @@ void expect_overtakes(std::int64_t first_slot, const Overtake (&cases)[Count]) {
     BigVector<std::int32_t> griglia(c.before.begin(), c.before.end());
     grid.index_grid(griglia, c.count);
     grid.aggiornagriglia(c.car);
+    grid.apply_queued();
     EXPECT_EQ(grid.stored_slots(), c.after);
   }
 }
@@ -77,8 +78,9 @@ void expect_same_grid(const Slots& stored, const Slots& full) {
                           [](std::int32_t car) { return car == 0; }));
 }
 
-// Direct overtakes on one build, queued ones on the other (and the other
-// way round on odd rounds), each against the front-to-back search.
+// Overtakes on both builds, each against the front-to-back search; the
+// queue drained after every overtake on odd rounds (each applied at
+// once), else at the end and at random points on the way.
 TEST(Aggiornagriglia, BothBuildsAgreeWithFrontToBackSearch) {
   std::mt19937 rng(8080);
   for (int round = 0; round < 3000; ++round) {
@@ -89,7 +91,7 @@ TEST(Aggiornagriglia, BothBuildsAgreeWithFrontToBackSearch) {
     for (auto& c : cars) c = static_cast<std::int32_t>(rng() % numbers);
     Slots overtakes(rng() % (round % 3 == 0 ? 100 : 25));
     for (auto& c : overtakes) c = static_cast<std::int32_t>(rng() % (numbers + 1));
-    const bool queued = round % 2 == 1;
+    const bool at_once = round % 2 == 1;
 
     Grid fendaro(kFendaro);
     BigVector<std::int32_t> griglia(cars.begin(), cars.end());
@@ -105,12 +107,11 @@ TEST(Aggiornagriglia, BothBuildsAgreeWithFrontToBackSearch) {
     fendaro2.index_grid(griglia, count);
 
     for (const std::int32_t car : overtakes) {
-      if (queued) {
-        fendaro.queue_overtake(car);
-        fendaro2.aggiornagriglia(car);
-      } else {
-        fendaro.aggiornagriglia(car);
-        fendaro2.queue_overtake(car);
+      fendaro.aggiornagriglia(car);
+      fendaro2.aggiornagriglia(car);
+      if (at_once || rng() % 16 == 0) {
+        fendaro.apply_queued();
+        fendaro2.apply_queued();
       }
       literal_overtake(full1, 0, car);
       literal_overtake(full2, 1, car);
@@ -141,7 +142,7 @@ TEST(Aggiornagriglia, TableGrowsPastTheSampledCars) {
   fendaro.index_grid(griglia, static_cast<std::int32_t>(cars.size()));
   Slots full = cars;
   for (const std::int32_t car : overtakes) {
-    fendaro.queue_overtake(car);
+    fendaro.aggiornagriglia(car);
     literal_overtake(full, 0, car);
   }
   fendaro.apply_queued();
@@ -155,7 +156,7 @@ TEST(Aggiornagriglia, ManyOvertakesOnALargeGrid) {
   BigVector<std::int32_t> griglia(count);
   for (int i = 0; i < count; ++i) griglia[static_cast<std::size_t>(i)] = i + 1;
   fendaro.index_grid(griglia, count);
-  for (int i = 0; i < count; ++i) fendaro.queue_overtake(count);
+  for (int i = 0; i < count; ++i) fendaro.aggiornagriglia(count);
   fendaro.apply_queued();
   EXPECT_EQ(fendaro.leader(), count);
   EXPECT_EQ(fendaro.stored_slots()[1], 1);
@@ -202,5 +203,8 @@ TEST(GridPrograms, EndToEnd) {
     expect_run("fendaro2", input_file("input2.txt", c.input), c.fendaro2, "");
   }
 }
+
+// The suites that run once more under each vector level.
+RUN_AT_EVERY_LEVEL(GridPrograms);
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include "runframe/host.hpp"
 #ifdef _WIN32
@@ -329,4 +331,48 @@ void expect_run(const std::string& name, const std::map<std::string, std::string
   if (output) {
     EXPECT_EQ(run.files, expected_files(files));
   }
+}
+
+namespace {
+std::vector<std::string>& level_suites() {
+  static std::vector<std::string> suites;
+  return suites;
+}
+// Whether the binary holds a test suite named `suite`, or `PREFIX/suite`.
+bool has_suite(const std::string& suite) {
+  const testing::UnitTest& tests = *testing::UnitTest::GetInstance();
+  for (int i = 0; i < tests.total_test_suite_count(); ++i) {
+    const std::string name = tests.GetTestSuite(i)->name();
+    if (name.substr(name.rfind('/') + 1) == suite) return true;
+  }
+  return false;
+}
+}  // namespace
+
+bool run_at_every_level(const char* suite) {
+  level_suites().emplace_back(suite);
+  return true;
+}
+
+// Every test binary's main: GoogleTest's, but a level run takes the
+// suites marked by RUN_AT_EVERY_LEVEL() alone.
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  if (const char* level_run = std::getenv("SUITE_LEVEL_RUN");
+      level_run != nullptr && *level_run != '\0') {
+    if (level_suites().empty()) {
+      std::fprintf(stderr, "level run: no suite of this binary runs at every level\n");
+      return 1;
+    }
+    std::string filter;
+    for (const std::string& suite : level_suites()) {
+      if (!has_suite(suite)) {
+        std::fprintf(stderr, "level run: the suite %s has no tests\n", suite.c_str());
+        return 1;
+      }
+      filter += (filter.empty() ? "" : ":") + suite + ".*:*/" + suite + ".*";
+    }
+    GTEST_FLAG_SET(filter, filter);
+  }
+  return RUN_ALL_TESTS();
 }

@@ -171,3 +171,14 @@ std::FILE* scratch_file(const std::string& bytes);
 void expect_run(const std::string& name, const std::map<std::string, std::string>& files,
                 const std::string& console, const std::optional<std::string>& output,
                 const RunOptions& options = {});
+
+// Marks the test suite `suite` (TEST(suite, ...), or TEST_P(suite, ...)
+// under any instantiation) as one of the end-to-end suites that run once
+// more under each vector level below the processor's best
+// (tests/CMakeLists.txt). A level run of a binary (SUITE_LEVEL_RUN set)
+// runs its marked suites alone, and fails when it marks none or a marked
+// suite has no tests: a suite renamed without its mark cannot leave the
+// level runs silently.
+#define RUN_AT_EVERY_LEVEL(suite) \
+  [[maybe_unused]] const bool suite##_runs_at_every_level = run_at_every_level(#suite)
+bool run_at_every_level(const char* suite);

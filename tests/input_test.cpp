@@ -630,4 +630,7 @@ TEST(Input, AgreesWithStandardStreamOnRandomData) {
   }
 }
 
+// The suites that run once more under each vector level.
+RUN_AT_EVERY_LEVEL(Input);
+
 }  // namespace

@@ -263,4 +263,7 @@ TEST(KelvarisProgram, EndToEnd) {
   }
 }
 
+// The suites that run once more under each vector level.
+RUN_AT_EVERY_LEVEL(KelvarisProgram);
+
 }  // namespace

@@ -156,4 +156,7 @@ TEST(Quorvel2Program, EndToEnd) {
   }
 }
 
+// The suites that run once more under each vector level.
+RUN_AT_EVERY_LEVEL(Quorvel2Program);
+
 }  // namespace

@@ -383,4 +383,7 @@ INSTANTIATE_TEST_SUITE_P(AllPrograms, Stress, testing::ValuesIn(programs()),
                            return info.param.name;
                          });
 
+// The suites that run once more under each vector level.
+RUN_AT_EVERY_LEVEL(Stress);
+
 }  // namespace
