@@ -529,6 +529,69 @@ TEST(Input, APipeInPiecesOfEverySize) {
     }
   }
 }
+
+// Each inline edge of the reader (an integer within 16 bytes, a word
+// within 16 or 32, read_words() over 64) on a read of a pipe that ends
+// one byte before, at, or one byte past the edge from where the reader
+// stands, with the token there going on in the next read; past the read's
+// end the buffer holds an earlier, longer read's bytes, blanks on one
+// round and letters on the other. A test of an edge one byte looser would
+// read that stale byte into its mask: a stale blank would cut the token
+// short. Every token is read as its kind, one by one and by read_words(),
+// against the literal reading of the same bytes.
+TEST(Input, StaleBytesPastAShortReadNeverEndAToken) {
+  constexpr std::size_t kLong = 100;
+  const std::string blanks_after = "7" + std::string(kLong - 1, ' ');          // stale blanks
+  const std::string letters_after = "7 " + std::string(kLong - 3, 'y') + " ";  // stale letters
+  for (const std::size_t edge : {16, 32, 64}) {
+    for (const std::size_t d : {edge - 1, edge, edge + 1}) {
+      for (const bool integer : {false, true}) {
+        // The reader stands d bytes before the read's end, on the blank
+        // after "aaa"; the token there reaches that end.
+        const std::size_t k = integer ? 5 : d - 8;
+        const std::string first = integer ? " 111" : " aaa";
+        const std::string piece =
+            first + std::string(d - k, ' ') + std::string(k, integer ? '4' : 'w');
+        std::string data;
+        for (int round = 0; round < 2; ++round)
+          data += blanks_after + piece + letters_after + piece;
+        data += "7\n";
+        SCOPED_TRACE(testing::Message()
+                     << "edge " << edge << " at " << d << (integer ? " integer" : " word"));
+        std::vector<std::string> tokens;
+        {
+          literal::Reader ref(data);
+          for (std::string t; ref.read(t);) tokens.push_back(t);
+        }
+        const auto is_integer = [](const std::string& t) {
+          return t.size() <= 9 && t.find_first_not_of("0123456789") == std::string::npos;
+        };
+        {
+          FedPipe pipe(data, {kLong, piece.size()});
+          Input in(pipe.reader());
+          for (const std::string& t : tokens) {
+            if (is_integer(t)) {
+              std::int32_t mine = -1;
+              ASSERT_TRUE(in.read(mine)) << t;
+              ASSERT_EQ(std::to_string(mine), t);
+            } else {
+              std::string_view mine;
+              ASSERT_TRUE(in.read_word(mine)) << t;
+              ASSERT_EQ(mine, t);
+            }
+          }
+          std::string_view none;
+          EXPECT_FALSE(in.read_word(none));
+        }
+        FedPipe pipe(data, {kLong, piece.size()});
+        Input in(pipe.reader());
+        std::vector<std::string> words;
+        in.read_words(tokens.size() + 1, [&](std::string_view w) { words.emplace_back(w); });
+        EXPECT_EQ(words, tokens);
+      }
+    }
+  }
+}
 #endif
 
 // Random data and random reads, against std::istream (which differs only
