@@ -1164,6 +1164,7 @@ struct MemoryCase {
   std::size_t words;
   std::function<std::string(std::mt19937&)> word;  // the next word
   std::size_t announced = 0;                       // the count the file says; 0: `words`
+  double piped_bytes_per_byte = 0;                 // the bound from a pipe
 };
 
 std::string random_word(std::mt19937& rng, std::size_t length, std::string_view alphabet) {
@@ -1197,51 +1198,56 @@ TEST(DecoderPrograms, PeakMemoryStaysWithinItsBound) {
     x = random_word(vocabulary_rng, 17 + vocabulary_rng() % 16, "abcdefghijklmnopqrstuvwxyz");
   const MemoryCase cases[] = {
       {"few classes of short words", 1.0, "velmora velmora2 velmora3", 1000000,
-       [](std::mt19937& rng) { return random_word(rng, 1 + rng() % 8, "abcdefg0123456789"); }},
+       [](std::mt19937& rng) { return random_word(rng, 1 + rng() % 8, "abcdefg0123456789"); }, 0,
+       1.4},
       {"a million distinct packed classes", 2.0, "velmora velmora3", 1000000,
-       [](std::mt19937& rng) { return random_word(rng, 8, "abcdefghijklmnopqrstuvwxyz"); }},
+       [](std::mt19937& rng) { return random_word(rng, 8, "abcdefghijklmnopqrstuvwxyz"); }, 0, 3.0},
       {"few long classes, as a word list's", 1.0, "velmora velmora2 velmora3", 500000,
-       [&](std::mt19937& rng) { return vocabulary[rng() % (1 + rng() % vocabulary.size())]; }},
+       [&](std::mt19937& rng) { return vocabulary[rng() % (1 + rng() % vocabulary.size())]; }, 0,
+       0.8},
       // A list of distinct long words, repeated: few classes, however many
       // its first few thousand words suggest (a table sized from them
       // would hold 0.7 bytes a byte here).
       {"distinct long words, then only repeats", 0.5, "velmora velmora3", 1000000,
-       [&, n = std::size_t{0}](std::mt19937&) mutable { return vocabulary[n++ % 4096]; }},
+       [&, n = std::size_t{0}](std::mt19937&) mutable { return vocabulary[n++ % 4096]; }, 0, 1.0},
       // Packed classes a few times more than the table's doublings hold,
       // among wide words: its leap makes room for the classes the rest of
       // the list would bring at the pace they came (1.07 bytes a byte
       // here), not for sixteen times the table's (0.43 more).
       {"packed classes among wide words", 1.8, "velmora velmora3", 1000000,
-       [](std::mt19937& rng) { return random_word(rng, 1 + rng() % 16, "abcdefghijklm"); }},
+       [](std::mt19937& rng) { return random_word(rng, 1 + rng() % 16, "abcdefghijklm"); }, 0, 2.5},
       // Distinct wide words, then repeats: the wide table leaps to at most
       // four times its size, however many classes the first words
       // suggest (0.04 bytes a byte here; 0.89 at sixteen times).
       {"distinct wide words, then only repeats", 0.5, "velmora velmora3", 1000000,
-       [&, n = std::size_t{0}](std::mt19937&) mutable { return wide_vocabulary[n++ % 50000]; }},
+       [&, n = std::size_t{0}](std::mt19937&) mutable { return wide_vocabulary[n++ % 50000]; }, 0,
+       1.3},
       // The same of wide32 words: their table too leaps to at most four
       // times its size (0.21 bytes a byte here, in 28-byte entries).
       {"distinct wide32 words, then only repeats", 0.5, "velmora velmora3", 500000,
-       [&, n = std::size_t{0}](std::mt19937&) mutable { return long_vocabulary[n++ % 50000]; }},
+       [&, n = std::size_t{0}](std::mt19937&) mutable { return long_vocabulary[n++ % 50000]; }, 0,
+       1.6},
       // Wide classes cost their table alone: 16 bytes an entry (the key's
       // bytes packed, and the count), about 2/3 full where the
       // classes come at an even pace (1.57 bytes a byte here; 0.46 more
       // with the key's 16 bytes in 20-byte entries).
-      {"distinct wide words", 2.0, "velmora velmora3", 1000000, letter_words(9, 8)},
+      {"distinct wide words", 2.0, "velmora velmora3", 1000000, letter_words(9, 8), 0, 2.9},
       // A count far above the words the file holds sizes no table (1.57
       // bytes a byte, as with the true count; 4.77 were it believed).
       {"distinct wide words, the count far above them", 2.0, "velmora velmora3", 1000000,
-       letter_words(9, 8), 2000000000},
+       letter_words(9, 8), 2000000000, 6.2},
       // Wide32 classes too cost their table alone: 28 bytes an entry
       // (1.58 bytes a byte here; 0.58 more as long classes).
-      {"distinct wide32 words", 2.0, "velmora velmora3", 1000000, letter_words(17, 16)},
+      {"distinct wide32 words", 2.0, "velmora velmora3", 1000000, letter_words(17, 16), 0, 2.9},
       // Long classes (here the words of 33 bytes and more) cost their
       // table, 8 bytes an entry, their 16 bytes, their first word and
       // 4 bytes a word (1.28 bytes a byte here).
-      {"distinct long words", 1.8, "velmora velmora2 velmora3", 250000, letter_words(33, 32)},
+      {"distinct long words", 1.8, "velmora velmora2 velmora3", 250000, letter_words(33, 32), 0,
+       1.6},
       // Wide, wide32 and long classes in one list: three tables, each
       // grown at its own pace (1.60 bytes a byte here).
       {"distinct words of 9 to 48 bytes", 2.0, "velmora velmora2 velmora3", 400000,
-       letter_words(9, 40)},
+       letter_words(9, 40), 0, 2.3},
       // Words of any bytes but whitespace (NUL and bytes above 127 among
       // them): packed, wide, wide32 and long classes at once, so several
       // tables and arrays, each of its own size, none of them holding a
@@ -1256,44 +1262,58 @@ TEST(DecoderPrograms, PeakMemoryStaysWithinItsBound) {
            } while (std::string_view(" \t\n\v\f\r").find(c) != std::string_view::npos);
          }
          return w;
-       }},
+       },
+       0, 3.1},
       // The word's copy grows by moving its pages (1.37 bytes a byte here).
       {"one word of 8 MB", 1.6, "velmora velmora2 velmora3", 1,
-       [](std::mt19937& rng) { return random_word(rng, 8 << 20, "ab1"); }},
+       [](std::mt19937& rng) { return random_word(rng, 8 << 20, "ab1"); }, 0, 1.6},
       {"long digit classes", 4.0, "velmora2", 100000,
        [](std::mt19937& rng) {
          return std::string(64, '7') + random_word(rng, rng() % 30, "0123456789");
-       }},
+       },
+       0, 4.0},
   };
   for (const MemoryCase& c : cases) {
     for (const std::string program : {"velmora", "velmora2", "velmora3"}) {
       if ((" " + std::string(c.programs) + " ").find(" " + program + " ") == std::string::npos) {
         continue;
       }
-      SCOPED_TRACE(program + ", " + c.what);
-      std::size_t size = 0;
-      RunOptions options;
-      options.setup = [&](const std::filesystem::path& dir) {
-        std::mt19937 rng(17);
-        std::FILE* f = std::fopen((dir / "input.txt").string().c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fprintf(f, "%zu", c.announced != 0 ? c.announced : c.words);
-        for (std::size_t i = 0; i < c.words; ++i) {
-          const std::string w = c.word(rng);
-          std::fputc('\n', f);
-          std::fwrite(w.data(), 1, w.size(), f);
-        }
-        size = static_cast<std::size_t>(std::ftell(f));
-        ASSERT_EQ(std::fclose(f), 0);
+      // From a file, read again for each pass; from a pipe, whose words
+      // the first pass keeps (a byte a byte more, and a byte a word).
+      for (const bool piped : {false, true}) {
+        SCOPED_TRACE(program + ", " + c.what + (piped ? ", from a pipe" : ", from a file"));
+        std::unique_ptr<FedPipe> pipe;
+        std::size_t size = 0;
+        RunOptions options;
+        options.setup = [&](const std::filesystem::path& dir) {
+          std::string text = std::to_string(c.announced != 0 ? c.announced : c.words);
+          std::mt19937 rng(17);
+          for (std::size_t i = 0; i < c.words; ++i) text += "\n" + c.word(rng);
+          size = text.size();
+          // No copy of the list stays in this process: a program started
+          // from it would count the pages it shares as its own peak.
+          if (piped) {
+            pipe = std::make_unique<FedPipe>(std::move(text), std::vector<std::size_t>{1 << 16},
+                                             dir / "input.txt");
+          } else {
+            std::FILE* f = std::fopen((dir / "input.txt").string().c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), f), text.size());
+            ASSERT_EQ(std::fclose(f), 0);
+          }
+          std::string().swap(text);
 #ifdef __GLIBC__
-        malloc_trim(0);  // what earlier runs read back goes back to the system
+          malloc_trim(0);  // what earlier runs read back goes back to the system
 #endif
-      };
-      const RunResult run = run_program(program, {}, options);
-      ASSERT_EQ(run.status, 0) << run.errors;
-      const double above = static_cast<double>(run.peak_kib) * 1024 - 6.0 * 1048576;
-      EXPECT_LE(above / static_cast<double>(size), c.bytes_per_byte)
-          << run.peak_kib << " KiB for " << size << " bytes";
+        };
+        const RunResult run = run_program(program, {}, options);
+        pipe.reset();
+        ASSERT_EQ(run.status, 0) << run.errors;
+        const double above = static_cast<double>(run.peak_kib) * 1024 - 6.0 * 1048576;
+        const double bound = piped ? c.piped_bytes_per_byte : c.bytes_per_byte;
+        EXPECT_LE(above / static_cast<double>(size), bound)
+            << run.peak_kib << " KiB for " << size << " bytes";
+      }
     }
   }
 }
