@@ -1015,7 +1015,8 @@ TEST(Decode, ThroughTheReaderAcrossRefills) {
 // gives the message of the words read again, as far as the first pass
 // counted them: never more words; a word of a class never counted picks
 // nothing (long ones included), but where the first pass's word was alone
-// in its wide class the place picks the new word's first byte, unchecked.
+// in its wide or wide32 class the place picks the new word's first byte,
+// unchecked. Every key kind: packed, wide, wide32 and long.
 std::string changed_between_passes;
 
 TEST(Decode, AFileChangedBetweenThePassesStaysWithinTheFirstCount) {
@@ -1029,6 +1030,7 @@ TEST(Decode, AFileChangedBetweenThePassesStaysWithinTheFirstCount) {
     return ::lseek(fd, offset, whence);
   };
   const std::string long_word(20, 'q');
+  const std::string long33 = "abcdefghijklmnopqrstuvwxyzABCDEFG";
   const struct {
     std::string first, second, message;
   } cases[] = {
@@ -1048,6 +1050,14 @@ TEST(Decode, AFileChangedBetweenThePassesStaysWithinTheFirstCount) {
       {"2 abcdefghi ihgfedcba", "2 zabcdefghi ihgfedcba", "h"},
       // A wide word where the first pass had none.
       {"2 ab cd", "2 abcdefghi xy", ""},
+      // The same for wide32 words (17 to 32 bytes): alone, each place
+      // picks the new word's first byte; a class of two, only its own.
+      {"2 abcdefghijklmnopq rstuvwxyzabcdefgh", "2 zabcdefghijklmnopq yxwvutsrqabcdefghi", "zy"},
+      {"2 abcdefghijklmnopq qponmlkjihgfedcba", "2 zabcdefghijklmnop qponmlkjihgfedcba", "p"},
+      // Long words (33 bytes): a place picks by the count of the class
+      // the first pass gave it, when the word there now has its hash.
+      {"2 " + long33 + " " + std::string(33, 'b'),
+       "2 " + std::string(long33.rbegin(), long33.rend()) + " " + std::string(33, 'c'), "G"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.first + " then " + c.second);
