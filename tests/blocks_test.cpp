@@ -79,6 +79,66 @@ TEST(HashTable, EntriesThatShareAKeyAreFoundByWhatTheyHold) {
   EXPECT_GT(table.entries(), 2048u);  // it grew, from 16, many times
 }
 
+// Where a key's search starts in a table of `size` entries, by the
+// table's definition: its Fibonacci hash as a fraction of 2^64, times the
+// size.
+std::size_t home_of(std::uint32_t key, std::size_t size) {
+  __extension__ using Wide = unsigned __int128;
+  return static_cast<std::size_t>(Wide{std::uint64_t{key} * 0x9E3779B97F4A7C15u} * size >> 64);
+}
+
+// Keys whose search starts at the last of 16 entries: the second one
+// added lies at entry 0, past the wrap, and the third at entry 1. Every
+// way of searching (find, find_or_add, find_matching,
+// find_or_add_matching) finds each of them where its search wraps, and a
+// key not there ends at a free entry past them; so too after each kind of
+// insertion, and once the table has grown (its new places found past the
+// wrap too).
+TEST(HashTable, EverySearchCrossesTheWrap) {
+  std::vector<std::uint32_t> last;
+  for (std::uint32_t k = 1; last.size() < 4; ++k) {
+    if (home_of(k, 16) == 15) last.push_back(k);
+  }
+  const std::uint32_t absent = last[3];
+  for (const bool matching : {false, true}) {
+    SCOPED_TRACE(matching ? "added by find_or_add_matching" : "added by find_or_add");
+    HashTable<Tagged, std::uint32_t{0}> table;
+    ASSERT_EQ(table.entries(), 16u);
+    for (std::size_t i = 0; i < 3; ++i) {
+      if (matching) {
+        bool added = false;
+        Tagged& e = table.find_or_add_matching(
+            last[i], static_cast<std::uint32_t>(10 + i), [](const Tagged&) { return true; }, added);
+        ASSERT_TRUE(added);
+        e.tag = last[i];
+      } else {
+        table.find_or_add(last[i], static_cast<std::uint32_t>(10 + i));
+      }
+    }
+    // In the table's order: the second at entry 0, the third at 1, the
+    // first at 15.
+    std::vector<std::uint32_t> order;
+    table.each([&](std::uint32_t key, std::uint32_t&) { order.push_back(key); });
+    ASSERT_EQ(order, (std::vector<std::uint32_t>{last[1], last[2], last[0]}));
+    for (std::size_t i = 0; i < 3; ++i) {
+      const auto value = static_cast<std::uint32_t>(10 + i);
+      EXPECT_EQ(table.find(last[i]), value) << i;
+      EXPECT_EQ(table.find_or_add(last[i], 99), value) << i;
+      const auto same = [&](const Tagged& e) { return e.value == value; };
+      const Tagged* found = table.find_matching(last[i], same);
+      ASSERT_NE(found, nullptr) << i;
+      EXPECT_EQ(found->value, value);
+      bool added = true;
+      EXPECT_EQ(table.find_or_add_matching(last[i], 99, same, added).value, value) << i;
+      EXPECT_FALSE(added);
+    }
+    EXPECT_EQ(table.find(absent), 0u);
+    EXPECT_EQ(table.find_matching(absent, [](const Tagged&) { return true; }), nullptr);
+    table.grow(17);  // every key's home moves; the search still wraps where it must
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(table.find(last[i]), 10 + i) << i;
+  }
+}
+
 // The growing array keeps every value across its growths, from small
 // memory (the heap's) into large pages, and is empty once released.
 TEST(GrowingArray, KeepsItsValuesAcrossEveryGrowth) {
