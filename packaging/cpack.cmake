@@ -29,9 +29,18 @@ length, quorvel2 counts a greedy chain of shifts, and fendaro and fendaro2
 report the leader of a race grid after a list of overtakes.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The package's file times: cpack reads this script when it runs.
+# A Debian package has a manual page for every program, or is not made:
+# cpack stops with packaging/package's own line.
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/cpack_epoch.cmake CONTENT
 "if(NOT DEFINED ENV{SOURCE_DATE_EPOCH} AND NOT \"@suite_epoch@\" STREQUAL \"\")
   set(ENV{SOURCE_DATE_EPOCH} @suite_epoch@)
+endif()
+if(CPACK_GENERATOR STREQUAL \"DEB\")
+  foreach(program @suite_programs@)
+    if(NOT EXISTS \"@PROJECT_BINARY_DIR@/man/\${program}.1.gz\")
+      message(FATAL_ERROR \"@PROJECT_BINARY_DIR@ has no manual page for \${program} (configured without scdoc? apt-get install scdoc, then configure and build again)\")
+    endif()
+  endforeach()
 endif()
 " @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack_epoch.cmake)

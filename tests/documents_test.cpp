@@ -49,6 +49,12 @@ TEST(Documents, TheReadmeCasesHold) {
       {"kelvaris", "2\n**\n.*\n", "2"},
       // quorvel2: the first round always runs.
       {"quorvel2", "1 1 0 0", "1"},
+      // A round that finds no shift: 0 where the position already reaches
+      // k - 1, else -1.
+      {"quorvel2", "1 1 5 6", "0"},
+      {"quorvel2", "1 0", "0"},
+      {"quorvel2", "10 0", "-1"},
+      {"quorvel2", "3 1 5 6", "-1"},
       {"quorvel2", "0 1 0 9", "1"},
       {"quorvel2", "-5 1 0 3", "1"},
       {"quorvel2", "10 3 0 3 1 4 4 9", "2"},
@@ -69,6 +75,18 @@ TEST(Documents, TheReadmeCasesHold) {
 
 std::string source_file(const std::string& path) {
   return file_bytes(std::filesystem::path(SUITE_SOURCE_DIR) / path);
+}
+
+// The Windows README.txt's title, as the zip holds it (the version put
+// in), is underlined by exactly its length.
+TEST(Documents, TheWindowsTitleIsUnderlinedByItsLength) {
+  const std::vector<std::string> windows = lines_of(source_file("packaging/windows/README.txt"));
+  ASSERT_GE(windows.size(), 2u);
+  std::string title = windows[0];
+  const std::string field = "@PROJECT_VERSION@";
+  ASSERT_NE(title.find(field), std::string::npos) << title;
+  title.replace(title.find(field), field.size(), SUITE_VERSION);
+  EXPECT_EQ(windows[1], std::string(title.size(), '=')) << title;
 }
 
 // The README's table row of each program, the Windows README.txt's
