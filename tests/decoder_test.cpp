@@ -1195,7 +1195,7 @@ TEST(DecoderPrograms, PeakMemoryStaysWithinItsBound) {
   if (programs_instrumented()) GTEST_SKIP() << "the programs run under an emulator or sanitizer";
 #ifdef _WIN32
   GTEST_SKIP() << "the working set under wine is not the program's";
-#endif
+#else
   std::mt19937 vocabulary_rng(3);
   std::vector<std::string> vocabulary(5000);
   for (auto& x : vocabulary)
@@ -1326,6 +1326,7 @@ TEST(DecoderPrograms, PeakMemoryStaysWithinItsBound) {
       }
     }
   }
+#endif
 }
 
 // The suites that run once more under each vector level.
