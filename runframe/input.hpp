@@ -28,8 +28,8 @@
 // into the end of the buffer takes the byte-by-byte path across refills.
 // On x86-64 a word or an integer that, with the blanks before it and the
 // byte after it, fits the next 16 bytes is read inline from SSE2 masks
-// (inline_token_path(), runframe/scan.hpp: not at the portable level); a longer word's end is
-// found by the token end's path (runframe/scan.hpp).
+// (inline_token_path(), runframe/scan.hpp: not at the portable level); a
+// longer word's end is found by the token end's path.
 // Cost: every byte is looked at once; memory is the buffer plus the token.
 // Checked by tests/input_test.cpp (edges, tokens split across buffers,
 // comparison with std::istream on random data) and by the differential

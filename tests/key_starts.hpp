@@ -26,10 +26,7 @@ inline bool packed_sorted(const char* word, std::size_t length, std::uint64_t& k
 // tables, or the current level's.
 inline bool wide_sorted(const char* word, std::size_t length, std::uint64_t (&key)[2],
                         SortBatch sort = nullptr, MergeHalves merge = nullptr) {
-  std::uint64_t low = 0, high = 0;
-  if (!SortedBytes::wide_start(word, length, low, high)) return false;
-  key[0] = low;
-  key[1] = high;
+  if (!SortedBytes::wide_start(word, length, key[0], key[1])) return false;
   if (sort == nullptr && merge == nullptr) {
     sort_wide(key, 1);
     return true;
@@ -42,10 +39,8 @@ inline bool wide_sorted(const char* word, std::size_t length, std::uint64_t (&ke
 // The wide32 key's sorted bytes: `word` readable for 16 bytes past its
 // end; false (the key untouched) when the word has none.
 inline bool wide32_sorted(const char* word, std::size_t length, std::uint64_t (&key)[4]) {
-  std::uint64_t quad[4];
-  if (!SortedBytes::wide32_start(word, length, quad)) return false;
-  sort_wide32(quad, 1);
-  for (std::size_t i = 0; i < 4; ++i) key[i] = quad[i];
+  if (!SortedBytes::wide32_start(word, length, key)) return false;
+  sort_wide32(key, 1);
   return true;
 }
 
