@@ -5,8 +5,14 @@
 // line-end rule (top bit: one '\r' before '\n' belongs to the line end,
 // as a "\r\n" host's text stream reads it), the next six a sequence of
 // sixteen reads; the rest is the data (a byte order mark at its start is
-// not data); a read of words may take several at a time. Every pass of
-// the search for a token's end is also fed the data against a byte loop.
+// not data); a read of words may take several at a time. The reader's
+// reads of the data alternate between a whole buffer and a short one
+// (1 to 80 bytes, from the last byte), through the system-call seam
+// (runframe/posix_calls.hpp): a short read leaves an earlier, longer
+// read's bytes past its end, where a test of an inline edge one byte
+// too loose would look. Every pass of the search for a token's end is
+// also fed the data against a byte loop.
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <sstream>
@@ -16,8 +22,21 @@
 
 #include "fuzz/bytes.hpp"
 #include "runframe/input.hpp"
+#include "runframe/posix_calls.hpp"
 #include "runframe/scan.hpp"
 #include "tests/literal_reading.hpp"
+
+namespace {
+std::size_t short_read = 1;  // this input's short read
+bool read_short = false;     // whether the next read is the short one
+
+// Every other read at most `short_read` bytes.
+ssize_t alternating_read(int fd, void* into, size_t size) {
+  const size_t most = read_short ? std::min(size, short_read) : size;
+  read_short = !read_short;
+  return host::system_calls().read(fd, into, most);
+}
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 7) return 0;
@@ -43,6 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
+  short_read = 1 + data[size - 1] % 80;
+  read_short = false;
+  host::posix_calls() = host::system_calls();
+  host::posix_calls().read = alternating_read;
   Input in(open_bytes(text, length), buffer, crlf);
   std::istringstream ref(
       literal::without_mark(std::string(reinterpret_cast<const char*>(text), length)));
@@ -115,5 +138,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SAME(in.at_end(), ref.eof());
     SAME(in.failed(), ref.fail());
   }
+  host::posix_calls() = host::system_calls();
   return 0;
 }
