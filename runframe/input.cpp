@@ -100,6 +100,13 @@ bool Input::refill() {
   if (!started_) {
     if (fd_ < 0 || drained_) return false;
     if (!buffer_) {
+      // A file smaller than the buffer gets room for its bytes and the
+      // read that finds its end: a small input needs little memory (a
+      // file that grows since is read in more refills).
+      if (const long long bytes = file_size();
+          bytes >= 0 && static_cast<unsigned long long>(bytes) < size_) {
+        size_ = std::max(kMinBuffer, static_cast<std::size_t>(bytes) + 1);
+      }
       buffer_.reset(
           static_cast<char*>(::operator new[](size_ + kSlack, std::align_val_t{kBufferAlignment})));
       std::memset(buffer_.get() + size_, 0, kSlack);

@@ -30,7 +30,8 @@
 // byte after it, fits the next 16 bytes is read inline from SSE2 masks
 // (inline_token_path(), runframe/scan.hpp: not at the portable level); a
 // longer word's end is found by the token end's path.
-// Cost: every byte is looked at once; memory is the buffer plus the token.
+// Cost: every byte is looked at once; memory is the buffer (for a file
+// smaller than it, its bytes and one more) plus the token.
 // Checked by tests/input_test.cpp (edges, tokens split across buffers,
 // comparison with std::istream on random data) and by the differential
 // fuzz harness fuzz/input_fuzz.cpp.

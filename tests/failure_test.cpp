@@ -312,8 +312,9 @@ TEST_P(Failures, MemoryThatRunsOutIsReported) {
 
 // Too little address space for the C library to start (1,100 KiB, as the
 // README gives it): the program never says anything (the kernel refuses
-// it, or it dies at its start by a signal); from 1,600 KiB it starts, and
-// either runs or reports memory that runs out.
+// it, or it dies at its start by a signal); in 1,600 KiB it runs its
+// example, whose few bytes need a reader's buffer of as few (drostane's
+// 1 MiB buffer once needed 2.2 MB of address space for 37 bytes).
 TEST_P(Failures, AnAddressSpaceTooSmallToStartIn) {
   const std::string name = GetParam();
   if (!kPosix || programs_instrumented()) {
@@ -327,10 +328,11 @@ TEST_P(Failures, AnAddressSpaceTooSmallToStartIn) {
   RunOptions enough;
   enough.address_space = 1600 << 10;
   const RunResult started = run_program(name, example_files(name), enough);
-  if (started.status != 0) {
-    EXPECT_EQ(started.status, 1);
-    EXPECT_EQ(started.errors, failure_line(name, input_name(name), std::strerror(ENOMEM)));
-  }
+  const RunResult unbounded = run_program(name, example_files(name));
+  EXPECT_EQ(started.status, 0) << started.errors;
+  EXPECT_EQ(started.errors, "");
+  EXPECT_EQ(started.console, unbounded.console);
+  EXPECT_EQ(started.output, unbounded.output);
 }
 
 // A byte order mark at the start of the input (as editors on Windows save
