@@ -43,8 +43,8 @@ class Decoder {
   // keys grow; `announced`: the words the list says it has, and `file`
   // the file the first pass reads them from (`file_size` bytes), else
   // nullptr (they size the tables' growths, nothing more).
-  Decoder(bool keep_words, std::size_t first_entries, std::size_t announced,
-          const Input* file = nullptr, long long file_size = -1)
+  Decoder(bool keep_words, std::size_t first_entries, std::size_t announced, const Input* file,
+          long long file_size)
       : keep_words_(keep_words),
         first_entries_(first_entries),
         announced_(announced),
