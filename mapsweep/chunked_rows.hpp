@@ -173,15 +173,17 @@ class ChunkedRows {
   std::vector<unsigned char> cells_;   // step by step, as Chunks holds them
 };
 
-// The rows from row i (2) on through the chunked rows, if row 1 was full
-// (as every map's is: its size follows what the file holds) and N is at
-// most Chunks::kMaxColumns; `prev` is then the last row swept, and i the
-// first row that could not be read (or N + 1). False, and nothing read,
-// otherwise.
+// The rows from row i (2) on through the chunked rows, if N is at most
+// Chunks::kMaxColumns and the input holds at least N bytes (row 1 is
+// full, or the file is that large), so that the rows' N values follow
+// what the input holds, not what its count says: a short row, row 1
+// too, is padded with blocked cells. `prev` is then the last row swept,
+// and i the first row that could not be read (or N + 1). False, and
+// nothing read, otherwise.
 template <class Chunks>
 bool sweep_chunked(Input& in, std::int64_t& i, std::int64_t N, Row& prev, Row&) {
   const auto n = static_cast<std::size_t>(N);
-  if (prev.width != n || n > Chunks::kMaxColumns) return false;
+  if (n > Chunks::kMaxColumns || (prev.width != n && in.file_size() < N)) return false;
   ChunkedRows<Chunks> rows(n);
   rows.start(prev);
   std::string_view row;

@@ -75,8 +75,9 @@ std::int32_t corner_in_closed_form(const Row& prev, std::int64_t i, std::int64_t
   return static_cast<std::int32_t>(best);
 }
 
-// The paths, widest first: a chunked path takes a map whose row 1 is full
-// and that is no wider than its numbers allow; a row pass takes any.
+// The paths, widest first: a chunked path takes a map no wider than its
+// numbers allow whose row 1 is full or whose file holds N bytes; a row
+// pass takes any.
 constexpr VectorPath<SweepRows> kSweepPaths[] = {
 #if defined(__x86_64__)
     {"avx512_i16x32", cpu::Level::avx512, sweep_avx512_i16x32},

@@ -23,8 +23,9 @@
 // that takes the map. The chunked paths give each of 32, 16 or 8 lanes
 // (16- or 32-bit numbers) its own chunk of the columns, so that the offer
 // from the left is the lane's own previous step and no value moves
-// between lanes; they take a map whose row 1 is full, in a layout of
-// their own, and hand the last row back for the closed form:
+// between lanes; they take a map whose row 1 is full or whose file
+// holds at least N bytes (short rows padded with blocked cells), in a
+// layout of their own, and hand the last row back for the closed form:
 // avx512_i16x32 and avx2_i16x16 for maps of at most 10922 columns,
 // avx512_i32x16 and avx2_i32x8 for wider ones. The row passes take any
 // map: sse41_i32x4 (or neon_i32x4 on aarch64) four neighbouring cells at

@@ -170,6 +170,31 @@ TEST_P(Sweep, MissingRowsAgreeWithLiteral) {
   }
 }
 
+// A short first row: a chunked path takes the map where the file holds
+// at least N bytes (its N values then follow the file, not the count),
+// else the row passes do. Files of N - 1, N and N + 1 bytes (blanks at
+// the end), rows short and of random cells, and every row short on some.
+TEST_P(Sweep, AShortFirstRowOnEitherSideOfAFileOfNBytes) {
+  std::mt19937 rng(1717);
+  for (const int n : {40, 300, 1100}) {
+    for (const int delta : {-1, 0, 1}) {
+      for (int round = 0; round < 8; ++round) {
+        std::string text = std::to_string(n);
+        const int rows = 1 + static_cast<int>(rng() % 3);
+        for (int i = 0; i < rows; ++i) {
+          const int length = 1 + static_cast<int>(rng() % static_cast<unsigned>(n / (rows + 1)));
+          text += '\n';
+          for (int j = 0; j < length; ++j) text += rng() % 100 < 85 ? '*' : '.';
+        }
+        ASSERT_LT(text.size(), static_cast<std::size_t>(n - 1));
+        text.resize(static_cast<std::size_t>(n + delta), rng() % 2 ? ' ' : '\n');
+        SCOPED_TRACE(testing::Message() << "n " << n << " file " << n + delta);
+        expect_literal(text);
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, Sweep, testing::Range(std::size_t{0}, sweep_paths().size()),
                          [](const testing::TestParamInfo<std::size_t>& info) {
                            return std::string(sweep_paths()[info.param].name);
@@ -261,6 +286,20 @@ TEST(KelvarisProgram, EndToEnd) {
       EXPECT_EQ(c.output, expected ? std::to_string(*expected) : "");
     }
   }
+}
+
+// A count far above what the file holds, with a short first row: the
+// rows' values follow the file (the chunked paths take such a map only
+// where the file holds N bytes), so the run stays small.
+TEST(KelvarisProgram, MemoryFollowsTheFileNotTheCount) {
+  if (programs_instrumented()) GTEST_SKIP() << "the programs run under an emulator or sanitizer";
+#ifdef _WIN32
+  GTEST_SKIP() << "the working set under wine is not the program's";
+#endif
+  const RunResult run = run_program("kelvaris", {{"input.txt", "100000000\n**\n*\n"}});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.output, "0");
+  EXPECT_LT(run.peak_kib, 32 << 10) << "KiB for a map of 100,000,000 columns held in 15 bytes";
 }
 
 // The suites that run once more under each vector level.
