@@ -961,7 +961,9 @@ TEST(LongClasses, SameClassAgainstTheRule) {
 
 TEST(Decode, LongListsAcrossStorageBlocks) {
   // Enough words to fill blocks of every size, with words of 254 to 300
-  // bytes (lengths past one byte) and one longer than a whole block.
+  // bytes (lengths past one byte) and one longer than a whole block: from
+  // a pipe, whose words the first pass keeps in those blocks (and from a
+  // file, where no pipe can be fed).
   std::mt19937 rng(31);
   std::vector<std::string> words;
   std::size_t bytes = 0;
@@ -972,8 +974,18 @@ TEST(Decode, LongListsAcrossStorageBlocks) {
     words.push_back(std::move(w));
     if (words.size() == 1000) words.push_back(std::string((std::size_t{3} << 20) + 5, '1'));
   }
-  EXPECT_EQ(decode_list(words, 0, AnagramKey::sorted), counted_decode(words, false));
-  EXPECT_EQ(decode_list(words, 0, AnagramKey::digits), counted_decode(words, true));
+  const std::string text = join(words);
+  for (const AnagramKey key : {AnagramKey::sorted, AnagramKey::digits}) {
+    const std::string expected = counted_decode(words, key == AnagramKey::digits);
+#ifndef _WIN32
+    FedPipe pipe(text, {1 << 16});
+    Input in(pipe.reader());
+#else
+    Input in(scratch_file(text));
+#endif
+    const BigVector<char> message = decode_input(in, key);
+    EXPECT_EQ(std::string(message.begin(), message.end()), expected);
+  }
 }
 
 // The programs decode what the reader hands them, words in its buffer or
