@@ -1256,6 +1256,8 @@ TEST(DecoderPrograms, PeakMemoryStaysWithinItsBound) {
       {"distinct wide words", 2.0, "velmora velmora3", 1000000, letter_words(9, 8), 0, 2.9},
       // A count far above the words the file holds sizes no table (1.57
       // bytes a byte, as with the true count; 4.77 were it believed).
+      // From a pipe, whose size is not known, the count is believed:
+      // 5.77 bytes a byte there, a bound still to be found.
       {"distinct wide words, the count far above them", 2.0, "velmora velmora3", 1000000,
        letter_words(9, 8), 2000000000, 6.2},
       // Wide32 classes too cost their table alone: 28 bytes an entry
