@@ -1189,6 +1189,7 @@ struct MemoryCase {
   double piped_bytes_per_byte = 0;                 // the bound from a pipe
 };
 
+#ifndef _WIN32  // the memory cases below are not run under wine
 std::string random_word(std::mt19937& rng, std::size_t length, std::string_view alphabet) {
   std::string w(length, ' ');
   for (char& c : w) c = alphabet[rng() % alphabet.size()];
@@ -1202,6 +1203,7 @@ std::function<std::string(std::mt19937&)> letter_words(std::size_t shortest, std
     return random_word(rng, shortest + rng() % span, "abcdefghijklmnopqrstuvwxyz");
   };
 }
+#endif
 
 TEST(DecoderPrograms, PeakMemoryStaysWithinItsBound) {
   if (programs_instrumented()) GTEST_SKIP() << "the programs run under an emulator or sanitizer";
