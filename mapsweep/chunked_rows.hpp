@@ -37,9 +37,11 @@ bool lane_open(const unsigned char* mask, std::size_t lane) {
 // end). A lane then takes the offer from its left from its own previous
 // step, so the pass runs kLanes columns at once with no move between
 // lanes; the offer carried across into each lane's first column is added
-// after the pass, one lane after the other, for as long as it improves
-// the cells it reaches. One row of values is kept: the pass reads a step
-// of the row above just before it writes the step before it. The row's
+// after the pass, for as long as it improves the cells it reaches: every
+// lane at once (Chunks::carry), then one lane after the other where the
+// lane before rose to its last column. One row of values is kept: the
+// pass reads a step of the row above just before it writes the step
+// before it. The row's
 // bytes are set out the same way first: its chunks of bytes (each padded
 // with blocked cells to a whole number of blocks where the row ends in
 // it) turned into steps, a block of steps at a time, as `Chunks`
@@ -111,8 +113,18 @@ class ChunkedRows {
     Chunks::pass(row_, cells_.data(), steps_);
     // The offer carried in from the lane before, into each lane's first
     // columns: it improves a run of open cells from the first, if any.
+    // Every lane at once first, each from the lane before's last step as
+    // the pass left it (lane 0 from the border, which improves nothing);
+    // then, one lane after the other, each whose lane before rose since,
+    // its run having been improved to its end.
+    Held* last = row_ + steps_ * kLanes;
+    alignas(64) Held offers[kLanes];
+    offers[0] = kHeldBlocked;
+    std::copy(last, last + kLanes - 1, offers + 1);
+    Chunks::carry(row_, cells_.data(), steps_, offers);
     for (std::size_t lane = 1; lane < kLanes; ++lane) {
-      Held carried = row_[steps_ * kLanes + lane - 1];
+      if (last[lane - 1] == offers[lane]) continue;  // the offer taken holds
+      Held carried = last[lane - 1];
       for (std::size_t t = 0; t < steps_; ++t) {
         Held& cell = row_[(t + 1) * kLanes + lane];
         if (!Chunks::open(cells_.data(), t, lane) || carried - 1 <= cell) break;

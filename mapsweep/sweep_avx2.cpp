@@ -80,7 +80,12 @@ struct Avx2I32x8 {
         _mm256_set1_epi32('*'));
     return _mm256_and_si256(open, _mm256_sub_epi32(v, _mm256_set1_epi32(1)));
   }
+  [[gnu::always_inline]] __attribute__((target("avx2"))) static inline bool above_anywhere(
+      __m256i a, __m256i b) {
+    return _mm256_movemask_epi8(_mm256_cmpgt_epi32(a, b)) != 0;
+  }
   static void pass(Held* row, const unsigned char* cells, std::size_t steps);
+  static void carry(Held* row, const unsigned char* cells, std::size_t steps, const Held* offers);
 };
 
 // The 16-lane chunked rows of AVX2, for maps of at most kMaxColumns
@@ -102,7 +107,12 @@ struct Avx2I16x16 : Avx2I32x8 {
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells)), _mm_set1_epi8('*')));
     return _mm256_and_si256(open, _mm256_subs_epi16(v, _mm256_set1_epi16(1)));
   }
+  [[gnu::always_inline]] __attribute__((target("avx2"))) static inline bool above_anywhere(
+      __m256i a, __m256i b) {
+    return _mm256_movemask_epi8(_mm256_cmpgt_epi16(a, b)) != 0;
+  }
   static void pass(Held* row, const unsigned char* cells, std::size_t steps);
+  static void carry(Held* row, const unsigned char* cells, std::size_t steps, const Held* offers);
 };
 
 // The pass of sweep_steps_avx512 for the two above, a step's cells its
@@ -126,11 +136,34 @@ __attribute__((target("avx2"))) void sweep_steps_avx2(typename Chunks::Held* row
   }
 }
 
+// The offers carried across of carry_avx512 for the two above.
+template <class Chunks>
+__attribute__((target("avx2"))) void carry_avx2(typename Chunks::Held* row,
+                                                const unsigned char* cells, std::size_t steps,
+                                                const typename Chunks::Held* offers) {
+  auto* values = reinterpret_cast<__m256i*>(row);
+  __m256i offer = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offers));
+  for (std::size_t t = 0; t < steps; ++t) {
+    offer = Chunks::less_one(cells + t * 16, offer);
+    const __m256i held = _mm256_load_si256(values + t + 1);
+    if (!Chunks::above_anywhere(offer, held)) return;
+    _mm256_store_si256(values + t + 1, Chunks::greatest(offer, held));
+  }
+}
+
 void Avx2I32x8::pass(Held* row, const unsigned char* cells, std::size_t steps) {
   sweep_steps_avx2<Avx2I32x8>(row, cells, steps);
 }
 void Avx2I16x16::pass(Held* row, const unsigned char* cells, std::size_t steps) {
   sweep_steps_avx2<Avx2I16x16>(row, cells, steps);
+}
+void Avx2I32x8::carry(Held* row, const unsigned char* cells, std::size_t steps,
+                      const Held* offers) {
+  carry_avx2<Avx2I32x8>(row, cells, steps, offers);
+}
+void Avx2I16x16::carry(Held* row, const unsigned char* cells, std::size_t steps,
+                       const Held* offers) {
+  carry_avx2<Avx2I16x16>(row, cells, steps, offers);
 }
 
 }  // namespace

@@ -115,7 +115,12 @@ struct Avx512I16x32 {
     std::memcpy(&open, mask, sizeof open);
     return _mm512_maskz_subs_epi16(open, v, _mm512_set1_epi16(1));
   }
+  [[gnu::always_inline]] __attribute__((target("avx512f,avx512bw"))) static inline bool
+  above_anywhere(__m512i a, __m512i b) {
+    return _mm512_cmpgt_epi16_mask(a, b) != 0;
+  }
   static void pass(Held* row, const unsigned char* cells, std::size_t steps);
+  static void carry(Held* row, const unsigned char* cells, std::size_t steps, const Held* offers);
 };
 
 // The 16-lane chunked rows (AVX-512), for the other maps: 32-bit numbers,
@@ -163,7 +168,12 @@ struct Avx512I32x16 {
     std::memcpy(&open, mask, sizeof open);
     return _mm512_maskz_sub_epi32(open, v, _mm512_set1_epi32(1));
   }
+  [[gnu::always_inline]] __attribute__((target("avx512f"))) static inline bool above_anywhere(
+      __m512i a, __m512i b) {
+    return _mm512_cmpgt_epi32_mask(a, b) != 0;
+  }
   static void pass(Held* row, const unsigned char* cells, std::size_t steps);
+  static void carry(Held* row, const unsigned char* cells, std::size_t steps, const Held* offers);
 };
 
 // The pass over a row's steps, in place (see ChunkedRows), `Chunks` one of
@@ -205,11 +215,38 @@ __attribute__((target("avx512f,avx512bw"))) void sweep_steps_avx512(typename Chu
   }
 }
 
+// The offers carried across into the lanes' first steps, every lane at
+// once (see ChunkedRows::sweep): `offers` one a lane, each less one a
+// step (0 past a closed cell), taken where it is above what the cell
+// holds, for as long as it is above in some lane.
+template <class Chunks>
+__attribute__((target("avx512f,avx512bw"))) void carry_avx512(typename Chunks::Held* row,
+                                                              const unsigned char* cells,
+                                                              std::size_t steps,
+                                                              const typename Chunks::Held* offers) {
+  __m512i offer = _mm512_loadu_si512(offers);
+  for (std::size_t t = 0; t < steps; ++t) {
+    typename Chunks::Held* values = row + (t + 1) * Chunks::kLanes;
+    offer = Chunks::less_one(cells + Chunks::mask_at(t), offer);
+    const __m512i held = _mm512_load_si512(values);
+    if (!Chunks::above_anywhere(offer, held)) return;
+    _mm512_store_si512(values, Chunks::greatest(offer, held));
+  }
+}
+
 void Avx512I16x32::pass(Held* row, const unsigned char* cells, std::size_t steps) {
   sweep_steps_avx512<Avx512I16x32>(row, cells, steps);
 }
 void Avx512I32x16::pass(Held* row, const unsigned char* cells, std::size_t steps) {
   sweep_steps_avx512<Avx512I32x16>(row, cells, steps);
+}
+void Avx512I16x32::carry(Held* row, const unsigned char* cells, std::size_t steps,
+                         const Held* offers) {
+  carry_avx512<Avx512I16x32>(row, cells, steps, offers);
+}
+void Avx512I32x16::carry(Held* row, const unsigned char* cells, std::size_t steps,
+                         const Held* offers) {
+  carry_avx512<Avx512I32x16>(row, cells, steps, offers);
 }
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
