@@ -70,7 +70,7 @@ class ChunkedRows {
         stride_((steps_ + Chunks::kBlock - 1) / Chunks::kBlock * Chunks::kBlock),
         values_((steps_ + 2) * kLanes + 64 / sizeof(Held), kHeldBlocked),
         row_(aligned(values_)),
-        chunks_(kLanes * stride_),
+        chunks_((kLanes + 1) * stride_, '.'),
         cells_(stride_ * Chunks::kStepBytes) {}
   ChunkedRows(const ChunkedRows&) = delete;
   ChunkedRows& operator=(const ChunkedRows&) = delete;
@@ -89,8 +89,9 @@ class ChunkedRows {
     const std::size_t width = std::min(n_, text.size());
     // A chunk inside the row is read where the row is (past its steps, up
     // to the padding, it reads the next chunk's bytes or the reader's
-    // slack, for steps never taken); one that the row ends in, or that
-    // starts past it, is copied and padded with blocked cells.
+    // slack, for steps never taken); the one that the row ends in is
+    // copied and padded with blocked cells, and one that starts past it
+    // reads the chunk of blocked cells kept after the lanes' own.
     const unsigned char* rows[Chunks::kRows];
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     for (std::size_t lane = 0; lane < kLanes; ++lane) {
@@ -99,9 +100,13 @@ class ChunkedRows {
         rows[lane] = bytes + first;
         continue;
       }
-      const std::size_t held = first < width ? std::min(steps_, width - first) : 0;
+      if (first >= width) {
+        rows[lane] = chunks_.data() + kLanes * stride_;
+        continue;
+      }
+      const std::size_t held = std::min(steps_, width - first);
       unsigned char* chunk = chunks_.data() + lane * stride_;
-      if (held > 0) std::memcpy(chunk, bytes + first, held);
+      std::memcpy(chunk, bytes + first, held);
       std::memset(chunk + held, '.', stride_ - held);
       rows[lane] = chunk;
     }
@@ -181,7 +186,7 @@ class ChunkedRows {
   std::size_t width_ = 0;
   std::vector<Held> values_;           // a line more than the steps
   Held* row_;                          // the steps, in values_
-  std::vector<unsigned char> chunks_;  // lane by lane
+  std::vector<unsigned char> chunks_;  // lane by lane, then one all blocked
   std::vector<unsigned char> cells_;   // step by step, as Chunks holds them
 };
 
