@@ -178,7 +178,9 @@ TEST_P(About, VersionNamesTheLevelAndThePathsUnderEachCap) {
         EXPECT_EQ(paths == "portable", taken == "portable") << lines[k];
       }
 #else
-      if (k == 3) EXPECT_EQ(paths, "portable") << lines[k];
+      if (k == 3) {
+        EXPECT_EQ(paths, "portable") << lines[k];
+      }
 #endif
     }
   }
