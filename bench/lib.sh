@@ -16,13 +16,15 @@ time_pair() {
   echo "$sum_true $sum_prog"
 }
 
-# Runs the command given once and prints its wall-clock seconds.
+# Runs the command given once and prints its wall-clock seconds, to the
+# microsecond (a ratio of runs of 10 ms, such as kelvaris's and wc -l's on
+# the 100 MB map, would move by a tenth with each millisecond rounded).
 seconds() {
   local start end
   start=${EPOCHREALTIME/./}
   "$@"
   end=${EPOCHREALTIME/./}
-  awk -v d=$((end - start)) 'BEGIN { printf "%.3f", d / 1e6 }'
+  awk -v d=$((end - start)) 'BEGIN { printf "%.6f", d / 1e6 }'
 }
 
 # The smaller of two numbers.
