@@ -121,12 +121,14 @@ TEST_P(Sweep, WideMapsAgreeWithLiteral) {
 // Maps wide enough that a chunk of the chunked pass spans more than one
 // block of 16 bytes (16 lanes of 16 steps and more), and more than one
 // block of steps set out at once (32 for 8 lanes, 64 for 16: 1025 and
-// 2064 columns), the row's end in any lane: random ones, and a snake of corridors, where every row
-// is reached only from its left end, so that the offer carried across the lanes runs through every
-// chunk of the row.
+// 2064 columns), and chunks of exactly whole blocks with no padding
+// (2048 columns, in every lane count), the row's end in any lane: random
+// ones, and a snake of corridors, where every row is reached only from
+// its left end, so that the offer carried across the lanes runs through
+// every chunk of the row, to its last step.
 TEST_P(Sweep, MapsOfManyStepsAgreeWithLiteral) {
   std::mt19937 rng(606);
-  for (const int n : {255, 256, 257, 300, 513, 1025, 2064}) {
+  for (const int n : {255, 256, 257, 300, 513, 1025, 2048, 2064}) {
     for (int shape = 0; shape < 4; ++shape) {
       if (kSample > 1 && (n + shape) % 4 != 0) continue;
       std::string text = std::to_string(n);
