@@ -136,7 +136,7 @@ __attribute__((target("avx2"))) void sweep_steps_avx2(typename Chunks::Held* row
   }
 }
 
-// The offers carried across of carry_avx512 for the two above.
+// carry_avx512's round of the offers carried across, for the two above.
 template <class Chunks>
 __attribute__((target("avx2"))) void carry_avx2(typename Chunks::Held* row,
                                                 const unsigned char* cells, std::size_t steps,
