@@ -842,6 +842,18 @@ TEST(Decode, EveryLengthLimitPicksItsLastByte) {
       words.push_back(base.substr(turn) + base.substr(0, turn));
     }
   }
+  // Digit words longer than a batch takes, with no digit 64 times (a
+  // packed digit key, picked at once): a class of as many words as its
+  // word has bytes, which picks the last, and one of a word more, which
+  // picks nothing (the place past the word is no byte of it).
+  for (const std::size_t length : {300, 310}) {
+    const std::size_t count = length == 300 ? length : length + 1;
+    std::string base;
+    for (std::size_t i = 0; i < length; ++i) base += static_cast<char>('0' + i * 3 % 10);
+    for (std::size_t turn = 0; turn < count; ++turn) {
+      words.push_back(base.substr(turn % length) + base.substr(0, turn % length));
+    }
+  }
   const std::string text = join(words);
   for (const AnagramKey key : {AnagramKey::sorted, AnagramKey::digits}) {
     const std::string expected = counted_decode(words, key == AnagramKey::digits);
@@ -973,6 +985,18 @@ TEST(Decode, LongListsAcrossStorageBlocks) {
     bytes += w.size();
     words.push_back(std::move(w));
     if (words.size() == 1000) words.push_back(std::string((std::size_t{3} << 20) + 5, '1'));
+  }
+  // Digit words longer than a batch takes, with no digit 64 times (a
+  // packed digit key, picked at once): a class of as many words as its
+  // word has bytes, which picks the last, and one of a word more, which
+  // picks nothing (the place past the word is no byte of it).
+  for (const std::size_t length : {300, 310}) {
+    const std::size_t count = length == 300 ? length : length + 1;
+    std::string base;
+    for (std::size_t i = 0; i < length; ++i) base += static_cast<char>('0' + i * 3 % 10);
+    for (std::size_t turn = 0; turn < count; ++turn) {
+      words.push_back(base.substr(turn % length) + base.substr(0, turn % length));
+    }
   }
   const std::string text = join(words);
   for (const AnagramKey key : {AnagramKey::sorted, AnagramKey::digits}) {
