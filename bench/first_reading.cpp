@@ -6,9 +6,13 @@
 // of `rounds`, in milliseconds. The second less the first is what the
 // first pass over a file's bytes costs (kelvaris's token end, wc -l's
 // line count); less the third, what it costs beyond its work, for the
-// bytes coming fresh from the copy. Usage: first_reading FILE [BUFFER]
+// bytes coming fresh from the copy. Last, the file mapped and compared
+// 2 MiB at a time, each piece's pages given back once passed: what the
+// first pass costs with no copy, the bytes read from memory where they
+// lie. Usage: first_reading FILE [BUFFER]
 // [rounds]
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,6 +57,30 @@ double read_through(const char* path, std::vector<unsigned char>& buffer, bool c
   return ms;
 }
 
+// Milliseconds to map `path` and compare its bytes as read_through()
+// does, `window` bytes at a time, giving back each window once passed;
+// -1 where the file cannot be mapped.
+double mapped_through(const char* path, std::size_t size, std::size_t window, std::size_t& seen) {
+  const int fd = ::open(path, O_RDONLY);
+  if (fd < 0) return -1;
+  const auto start = std::chrono::steady_clock::now();
+  void* place = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  if (place == MAP_FAILED) {
+    ::close(fd);
+    return -1;
+  }
+  auto* map = static_cast<unsigned char*>(place);
+  for (std::size_t done = 0; done < size; done += window) {
+    const std::size_t n = std::min(window, size - done);
+    seen += has_line_end(map + done, n);
+    if (::munmap(map + done, n) != 0) return -1;
+  }
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  if (::close(fd) != 0) return -1;
+  return ms;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,6 +95,7 @@ int main(int argc, char** argv) {
   double read_only = 1e30;
   double read_and_compare = 1e30;
   double cached = 1e30;
+  double mapped = 1e30;
   std::size_t file_bytes = 0;
   for (int round = 0; round < rounds; ++round) {
     const double a = read_through(argv[1], buffer, false, seen);
@@ -94,10 +123,16 @@ int main(int argc, char** argv) {
     cached = std::min(
         cached, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                     .count());
+    const double m = mapped_through(argv[1], file_bytes, std::size_t{2} << 20, seen);
+    if (m < 0) {
+      std::perror(argv[1]);
+      return 1;
+    }
+    mapped = std::min(mapped, m);
   }
   std::printf(
       "%zu bytes through %zu: read %.2f ms, read and compared %.2f ms, compared in cache "
-      "%.2f ms (%zu buffers with a line end)\n",
-      file_bytes, size, read_only, read_and_compare, cached, seen);
+      "%.2f ms, mapped and compared %.2f ms (%zu pieces with a line end)\n",
+      file_bytes, size, read_only, read_and_compare, cached, mapped, seen);
   return 0;
 }
