@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -107,7 +108,15 @@ class ChunkedRows {
       const std::size_t held = std::min(steps_, width - first);
       unsigned char* chunk = chunks_.data() + lane * stride_;
       std::memcpy(chunk, bytes + first, held);
-      std::memset(chunk + held, '.', stride_ - held);
+      // The padding, a block a store (with a call of memset, which
+      // every row of the full 10000-column map makes for its last lane,
+      // the maps took 5 to 15% longer): the last store may run into the next
+      // lane's chunk, which is either copied after this one (the lanes go
+      // in order) or not read in this row and copied whole before it is;
+      // the last lane's runs into the blocked chunk, with blocked cells.
+      for (std::size_t at = held; at < stride_; at += Chunks::kBlock) {
+        std::memcpy(chunk + at, kPadding.data(), Chunks::kBlock);
+      }
       rows[lane] = chunk;
     }
     for (std::size_t lane = kLanes; lane < Chunks::kRows; ++lane)
@@ -154,6 +163,11 @@ class ChunkedRows {
 
  private:
   static constexpr Held kHeldBlocked = 0;
+  static constexpr std::array<unsigned char, Chunks::kBlock> kPadding = [] {
+    std::array<unsigned char, Chunks::kBlock> dots{};
+    dots.fill('.');
+    return dots;
+  }();
   static Held held(std::int32_t value) {
     if (value == kBlocked) return kHeldBlocked;
     return value >= kUnreached ? Held{-1} : static_cast<Held>(Chunks::kTop - value);
