@@ -94,6 +94,7 @@ bool sweep_sse41_i32x4(Input& in, std::int64_t& i, std::int64_t N, Row& prev, Ro
 // The chunked paths.
 bool sweep_avx2_i16x16(Input& in, std::int64_t& i, std::int64_t N, Row& prev, Row& cur);
 bool sweep_avx2_i32x8(Input& in, std::int64_t& i, std::int64_t N, Row& prev, Row& cur);
+bool sweep_avx512vbmi_i16x32(Input& in, std::int64_t& i, std::int64_t N, Row& prev, Row& cur);
 bool sweep_avx512_i16x32(Input& in, std::int64_t& i, std::int64_t N, Row& prev, Row& cur);
 bool sweep_avx512_i32x16(Input& in, std::int64_t& i, std::int64_t N, Row& prev, Row& cur);
 #elif defined(__aarch64__)

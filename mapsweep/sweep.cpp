@@ -75,11 +75,18 @@ std::int32_t corner_in_closed_form(const Row& prev, std::int64_t i, std::int64_t
   return static_cast<std::int32_t>(best);
 }
 
+#if defined(__x86_64__)
+bool vbmi_and_gfni() {
+  return cpu::has_avx512_vbmi() && cpu::has_avx512_gfni();
+}
+#endif
+
 // The paths, widest first: a chunked path takes a map no wider than its
 // numbers allow whose row 1 is full or whose file holds N bytes; a row
 // pass takes any.
 constexpr VectorPath<SweepRows> kSweepPaths[] = {
 #if defined(__x86_64__)
+    {"avx512vbmi_i16x32", cpu::Level::avx512, sweep_avx512vbmi_i16x32, vbmi_and_gfni},
     {"avx512_i16x32", cpu::Level::avx512, sweep_avx512_i16x32},
     {"avx512_i32x16", cpu::Level::avx512, sweep_avx512_i32x16},
     {"avx2_i16x16", cpu::Level::avx2, sweep_avx2_i16x16},

@@ -26,7 +26,9 @@
 // between lanes; they take a map whose row 1 is full or whose file
 // holds at least N bytes (short rows padded with blocked cells), in a
 // layout of their own, and hand the last row back for the closed form:
-// avx512_i16x32 and avx2_i16x16 for maps of at most 10922 columns,
+// avx512vbmi_i16x32 (its rows set out by bit transposes, where the
+// processor has VBMI and GFNI), avx512_i16x32 and avx2_i16x16 for maps
+// of at most 10922 columns,
 // avx512_i32x16 and avx2_i32x8 for wider ones. The row passes take any
 // map: sse41_i32x4 (or neon_i32x4 on aarch64) four neighbouring cells at
 // a time, and the portable one a cell at a time.

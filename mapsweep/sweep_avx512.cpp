@@ -1,7 +1,7 @@
 // The AVX-512 paths of the map sweep: the chunked rows
 // (mapsweep/chunked_rows.hpp) in 32 lanes of 16-bit numbers
-// (avx512_i16x32, maps of at most 10922 columns) or 16 lanes of 32-bit
-// ones (avx512_i32x16), a step's open cells a mask.
+// (avx512vbmi_i16x32 and avx512_i16x32, maps of at most 10922 columns)
+// or 16 lanes of 32-bit ones (avx512_i32x16), a step's open cells a mask.
 // Cost: O(N) a row; memory one row of N values and the row's cells set
 // out (N / 8 bytes).
 // Checked by tests/mapsweep_test.cpp and fuzz/sweep_fuzz.cpp, as every path.
@@ -123,6 +123,73 @@ struct Avx512I16x32 {
   static void carry(Held* row, const unsigned char* cells, std::size_t steps, const Held* offers);
 };
 
+// The 32-lane chunked rows of Avx512I16x32, their cells set out by bit
+// transposes (VBMI and GFNI): each lane's 64 cells of a block compared
+// with '*' into a mask, the masks' bytes gathered eight lanes a register
+// so that each 64-bit word holds eight lanes' cells of eight steps
+// (vpermb), each such 8 x 8 block of bits turned (vgf2p8affineqb) so that
+// a byte holds one step's eight lanes, then the four registers' bytes
+// put in step order (vpermt2b, vpermt2w): about half the instructions of
+// the interleaving rounds. Step t's mask at byte 4 * t.
+struct Avx512VbmiI16x32 : Avx512I16x32 {
+  static std::size_t mask_at(std::size_t t) { return 4 * t; }
+  static bool open(const unsigned char* cells, std::size_t t, std::size_t lane) {
+    return lane_open<std::uint32_t>(cells + mask_at(t), lane);
+  }
+
+  __attribute__((target("avx512f,avx512bw,avx512vbmi,gfni"))) static void set_out(
+      const unsigned char* const* rows, std::size_t t, unsigned char* cells) {
+    const __m512i star = _mm512_set1_epi8('*');
+    alignas(64) std::uint64_t masks[kLanes];  // bit s: the lane's cell at step t + s open
+    for (std::size_t lane = 0; lane < kLanes; ++lane) {
+      _store_mask64(reinterpret_cast<__mmask64*>(masks + lane),
+                    _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(rows[lane] + t), star));
+    }
+    // Byte 8b + 7 - j of a gathered register is byte b of lane j's mask
+    // (of the register's eight): the block of steps 8b .. 8b + 7 with its
+    // lanes in reverse, as the transform's matrix takes its rows.
+    const __m512i gather = _mm512_set_epi64(
+        0x070f171f272f373f, 0x060e161e262e363e, 0x050d151d252d353d, 0x040c141c242c343c,
+        0x030b131b232b333b, 0x020a121a222a323a, 0x0109111921293139, 0x0008101820283038);
+    // Bit j of byte k of a matrix times this: bit k of the matrix's row
+    // 7 - j; with the rows reversed, lane j's cell of step 8b + k.
+    const __m512i unit = _mm512_set1_epi64(0x8040201008040201);
+    __m512i steps[4];  // byte s: step s's cells of lanes 8g .. 8g + 7
+    for (std::size_t g = 0; g < 4; ++g) {
+      const __m512i lanes = _mm512_load_si512(masks + 8 * g);
+      steps[g] = _mm512_gf2p8affine_epi64_epi8(unit, _mm512_permutexvar_epi8(gather, lanes), 0);
+    }
+    // Byte 2i + h of a pair: step i's byte (steps 0 .. 31 of the block,
+    // or 32 .. 63) of the first register (h = 0) or the second.
+    const __m512i pairs_low = _mm512_set_epi64(
+        0x5f1f5e1e5d1d5c1c, 0x5b1b5a1a59195818, 0x5717561655155414, 0x5313521251115010,
+        0x4f0f4e0e4d0d4c0c, 0x4b0b4a0a49094808, 0x4707460645054404, 0x4303420241014000);
+    const __m512i pairs_high = _mm512_set_epi64(
+        0x7f3f7e3e7d3d7c3c, 0x7b3b7a3a79397838, 0x7737763675357434, 0x7333723271317030,
+        0x6f2f6e2e6d2d6c2c, 0x6b2b6a2a69296828, 0x6727662665256424, 0x6323622261216020);
+    // Word 2i + h of a quad: step i's pair (steps 0 .. 15 of the pairs, or
+    // 16 .. 31) of lanes 0 .. 15 (h = 0) or 16 .. 31.
+    const __m512i quads_low = _mm512_set_epi64(
+        0x002f000f002e000e, 0x002d000d002c000c, 0x002b000b002a000a, 0x0029000900280008,
+        0x0027000700260006, 0x0025000500240004, 0x0023000300220002, 0x0021000100200000);
+    const __m512i quads_high = _mm512_set_epi64(
+        0x003f001f003e001e, 0x003d001d003c001c, 0x003b001b003a001a, 0x0039001900380018,
+        0x0037001700360016, 0x0035001500340014, 0x0033001300320012, 0x0031001100300010);
+    const __m512i low01 = _mm512_permutex2var_epi8(steps[0], pairs_low, steps[1]);
+    const __m512i high01 = _mm512_permutex2var_epi8(steps[0], pairs_high, steps[1]);
+    const __m512i low23 = _mm512_permutex2var_epi8(steps[2], pairs_low, steps[3]);
+    const __m512i high23 = _mm512_permutex2var_epi8(steps[2], pairs_high, steps[3]);
+    unsigned char* block = cells + mask_at(t);
+    _mm512_storeu_si512(block, _mm512_permutex2var_epi16(low01, quads_low, low23));
+    _mm512_storeu_si512(block + 64, _mm512_permutex2var_epi16(low01, quads_high, low23));
+    _mm512_storeu_si512(block + 128, _mm512_permutex2var_epi16(high01, quads_low, high23));
+    _mm512_storeu_si512(block + 192, _mm512_permutex2var_epi16(high01, quads_high, high23));
+  }
+
+  static void pass(Held* row, const unsigned char* cells, std::size_t steps);
+  static void carry(Held* row, const unsigned char* cells, std::size_t steps, const Held* offers);
+};
+
 // The 16-lane chunked rows (AVX-512), for the other maps: 32-bit numbers,
 // kBlocked less a cell's value. A step's mask takes two bytes; step t of
 // a block of 64 at byte 8 * (t % 16) + 2 * (t / 16).
@@ -237,12 +304,19 @@ __attribute__((target("avx512f,avx512bw"))) void carry_avx512(typename Chunks::H
 void Avx512I16x32::pass(Held* row, const unsigned char* cells, std::size_t steps) {
   sweep_steps_avx512<Avx512I16x32>(row, cells, steps);
 }
+void Avx512VbmiI16x32::pass(Held* row, const unsigned char* cells, std::size_t steps) {
+  sweep_steps_avx512<Avx512VbmiI16x32>(row, cells, steps);
+}
 void Avx512I32x16::pass(Held* row, const unsigned char* cells, std::size_t steps) {
   sweep_steps_avx512<Avx512I32x16>(row, cells, steps);
 }
 void Avx512I16x32::carry(Held* row, const unsigned char* cells, std::size_t steps,
                          const Held* offers) {
   carry_avx512<Avx512I16x32>(row, cells, steps, offers);
+}
+void Avx512VbmiI16x32::carry(Held* row, const unsigned char* cells, std::size_t steps,
+                             const Held* offers) {
+  carry_avx512<Avx512VbmiI16x32>(row, cells, steps, offers);
 }
 void Avx512I32x16::carry(Held* row, const unsigned char* cells, std::size_t steps,
                          const Held* offers) {
@@ -254,6 +328,9 @@ void Avx512I32x16::carry(Held* row, const unsigned char* cells, std::size_t step
 
 }  // namespace
 
+bool sweep_avx512vbmi_i16x32(Input& in, std::int64_t& i, std::int64_t N, Row& prev, Row& cur) {
+  return sweep_chunked<Avx512VbmiI16x32>(in, i, N, prev, cur);
+}
 bool sweep_avx512_i16x32(Input& in, std::int64_t& i, std::int64_t N, Row& prev, Row& cur) {
   return sweep_chunked<Avx512I16x32>(in, i, N, prev, cur);
 }

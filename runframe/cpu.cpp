@@ -18,6 +18,7 @@ struct Asked {
   Level host = Level::portable;
   Level used = Level::portable;
   bool vbmi = false;
+  bool gfni = false;
   std::optional<std::string_view> unknown;
 };
 
@@ -36,6 +37,7 @@ const Asked& asked() {
       a.host = Level::avx512;
     }
     a.vbmi = a.host == Level::avx512 && __builtin_cpu_supports("avx512vbmi");
+    a.gfni = a.host == Level::avx512 && __builtin_cpu_supports("gfni");
 #elif defined(__aarch64__)
     a.host = Level::neon;
 #endif
@@ -50,6 +52,7 @@ const Asked& asked() {
     }
 #if defined(__x86_64__)
     a.vbmi = a.vbmi && a.used == Level::avx512;
+    a.gfni = a.gfni && a.used == Level::avx512;
 #endif
     return a;
   }();
@@ -86,6 +89,10 @@ std::optional<std::string_view> unknown_level() {
 
 bool has_avx512_vbmi() {
   return asked().vbmi;
+}
+
+bool has_avx512_gfni() {
+  return asked().gfni;
 }
 
 }  // namespace cpu

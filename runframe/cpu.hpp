@@ -44,8 +44,10 @@ inline bool allows(Level needed) {
   return level() >= needed;
 }
 
-// An extension beyond a level: byte permutes across 512-bit registers
-// (AVX-512 VBMI), used only where avx512 is allowed.
+// Extensions beyond a level, used only where avx512 is allowed: byte
+// permutes across 512-bit registers (AVX-512 VBMI); affine transforms of
+// bytes over GF(2), which turn 8 x 8 blocks of bits (GFNI).
 bool has_avx512_vbmi();
+bool has_avx512_gfni();
 
 }  // namespace cpu
