@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
 #include <string_view>
 
 #include "cipher/cipher.hpp"
 #include "decoder/keys.hpp"
 #include "mapsweep/sweep.hpp"
+#include "runframe/cpu.hpp"
 #include "runframe/scan.hpp"
 #include "tests/harness.hpp"
 
@@ -77,6 +80,29 @@ TEST(VectorPaths, EveryTableEndsInItsPortableRowAndHoldsToItsChecks) {
   EXPECT_EQ(&merge_path(), &first_available(merge_paths()));
   EXPECT_EQ(&pack_path(), &first_available(pack_paths()));
 }
+
+#if defined(__x86_64__)
+// The extensions beyond a level are the processor's (as the kernel lists
+// them, on Linux), and only where avx512 is allowed: under a lower
+// PUZZLESUITE_CPU no path that needs them is taken.
+TEST(VectorPaths, ExtensionsAreTheProcessorsWhereAvx512IsAllowed) {
+  if (!cpu::allows(cpu::Level::avx512)) {
+    EXPECT_FALSE(cpu::has_avx512_vbmi());
+    EXPECT_FALSE(cpu::has_avx512_gfni());
+    return;
+  }
+#if defined(__linux__)
+  std::ifstream info("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(info, line) && line.rfind("flags", 0) != 0) {
+  }
+  ASSERT_FALSE(line.empty()) << "no flags in /proc/cpuinfo";
+  line += ' ';
+  EXPECT_EQ(cpu::has_avx512_vbmi(), line.find(" avx512vbmi ") != std::string::npos);
+  EXPECT_EQ(cpu::has_avx512_gfni(), line.find(" gfni ") != std::string::npos);
+#endif
+}
+#endif
 
 // The suites that run once more under each vector level.
 RUN_AT_EVERY_LEVEL(VectorPaths);
