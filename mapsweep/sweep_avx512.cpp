@@ -10,6 +10,8 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 
+#include <array>
+
 namespace sweep_rows {
 namespace {
 
@@ -132,6 +134,32 @@ struct Avx512I16x32 {
 // put in step order (vpermt2b, vpermt2w): about half the instructions of
 // the interleaving rounds. Step t's mask at byte 4 * t.
 struct Avx512VbmiI16x32 : Avx512I16x32 {
+  // The permutes' orders. gather: byte 8b + 7 - j of a register of eight
+  // lanes' masks is byte b of lane j's (the block of steps 8b .. 8b + 7,
+  // its lanes in reverse, as the transform takes a matrix's rows). pairs:
+  // byte 2i + h of the first (second) 64 is step i (32 + i) of register h
+  // of two. quads: word 2i + h of the first (second) 32 is pair i (16 + i)
+  // of register h of two, lanes 0 .. 15 then 16 .. 31.
+  struct Orders {
+    alignas(64) std::array<unsigned char, 64> gather;
+    alignas(64) std::array<unsigned char, 128> pairs;
+    alignas(64) std::array<std::uint16_t, 64> quads;
+  };
+  static constexpr Orders kOrders = [] {
+    Orders o{};
+    for (std::size_t b = 0; b < 8; ++b) {
+      for (std::size_t j = 0; j < 8; ++j)
+        o.gather[8 * b + 7 - j] = static_cast<unsigned char>(8 * j + b);
+    }
+    for (std::size_t k = 0; k < 128; ++k) {
+      o.pairs[k] = static_cast<unsigned char>(k % 2 << 6 | (k / 64 * 32 + k % 64 / 2));
+    }
+    for (std::size_t w = 0; w < 64; ++w) {
+      o.quads[w] = static_cast<std::uint16_t>(w % 2 << 5 | (w / 32 * 16 + w % 32 / 2));
+    }
+    return o;
+  }();
+
   static std::size_t mask_at(std::size_t t) { return 4 * t; }
   static bool open(const unsigned char* cells, std::size_t t, std::size_t lane) {
     return lane_open<std::uint32_t>(cells + mask_at(t), lane);
@@ -145,12 +173,7 @@ struct Avx512VbmiI16x32 : Avx512I16x32 {
       _store_mask64(reinterpret_cast<__mmask64*>(masks + lane),
                     _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(rows[lane] + t), star));
     }
-    // Byte 8b + 7 - j of a gathered register is byte b of lane j's mask
-    // (of the register's eight): the block of steps 8b .. 8b + 7 with its
-    // lanes in reverse, as the transform's matrix takes its rows.
-    const __m512i gather = _mm512_set_epi64(
-        0x070f171f272f373f, 0x060e161e262e363e, 0x050d151d252d353d, 0x040c141c242c343c,
-        0x030b131b232b333b, 0x020a121a222a323a, 0x0109111921293139, 0x0008101820283038);
+    const __m512i gather = _mm512_load_si512(kOrders.gather.data());
     // Bit j of byte k of a matrix times this: bit k of the matrix's row
     // 7 - j; with the rows reversed, lane j's cell of step 8b + k.
     const __m512i unit = _mm512_set1_epi64(0x8040201008040201);
@@ -159,22 +182,10 @@ struct Avx512VbmiI16x32 : Avx512I16x32 {
       const __m512i lanes = _mm512_load_si512(masks + 8 * g);
       steps[g] = _mm512_gf2p8affine_epi64_epi8(unit, _mm512_permutexvar_epi8(gather, lanes), 0);
     }
-    // Byte 2i + h of a pair: step i's byte (steps 0 .. 31 of the block,
-    // or 32 .. 63) of the first register (h = 0) or the second.
-    const __m512i pairs_low = _mm512_set_epi64(
-        0x5f1f5e1e5d1d5c1c, 0x5b1b5a1a59195818, 0x5717561655155414, 0x5313521251115010,
-        0x4f0f4e0e4d0d4c0c, 0x4b0b4a0a49094808, 0x4707460645054404, 0x4303420241014000);
-    const __m512i pairs_high = _mm512_set_epi64(
-        0x7f3f7e3e7d3d7c3c, 0x7b3b7a3a79397838, 0x7737763675357434, 0x7333723271317030,
-        0x6f2f6e2e6d2d6c2c, 0x6b2b6a2a69296828, 0x6727662665256424, 0x6323622261216020);
-    // Word 2i + h of a quad: step i's pair (steps 0 .. 15 of the pairs, or
-    // 16 .. 31) of lanes 0 .. 15 (h = 0) or 16 .. 31.
-    const __m512i quads_low = _mm512_set_epi64(
-        0x002f000f002e000e, 0x002d000d002c000c, 0x002b000b002a000a, 0x0029000900280008,
-        0x0027000700260006, 0x0025000500240004, 0x0023000300220002, 0x0021000100200000);
-    const __m512i quads_high = _mm512_set_epi64(
-        0x003f001f003e001e, 0x003d001d003c001c, 0x003b001b003a001a, 0x0039001900380018,
-        0x0037001700360016, 0x0035001500340014, 0x0033001300320012, 0x0031001100300010);
+    const __m512i pairs_low = _mm512_load_si512(kOrders.pairs.data());
+    const __m512i pairs_high = _mm512_load_si512(kOrders.pairs.data() + 64);
+    const __m512i quads_low = _mm512_load_si512(kOrders.quads.data());
+    const __m512i quads_high = _mm512_load_si512(kOrders.quads.data() + 32);
     const __m512i low01 = _mm512_permutex2var_epi8(steps[0], pairs_low, steps[1]);
     const __m512i high01 = _mm512_permutex2var_epi8(steps[0], pairs_high, steps[1]);
     const __m512i low23 = _mm512_permutex2var_epi8(steps[2], pairs_low, steps[3]);
