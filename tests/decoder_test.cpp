@@ -732,6 +732,21 @@ std::string counted_decode(const std::vector<std::string>& words, bool digits) {
 // across their growths, and the marks of the words alone in their class
 // at every place of a 64-bit word; from a file read twice and from a
 // pipe.
+// Adds digit words longer than a batch takes, with no digit 64 times (a
+// packed digit key, picked at once): a class of 300 words of 300 bytes,
+// which picks its word's last byte, and one of 311 words of 310 bytes,
+// which picks nothing (the place past the word is no byte of it).
+void add_long_digit_classes(std::vector<std::string>& words) {
+  for (const std::size_t length : {300, 310}) {
+    const std::size_t count = length == 300 ? length : length + 1;
+    std::string base;
+    for (std::size_t i = 0; i < length; ++i) base += static_cast<char>('0' + i * 3 % 10);
+    for (std::size_t turn = 0; turn < count; ++turn) {
+      words.push_back(base.substr(turn % length) + base.substr(0, turn % length));
+    }
+  }
+}
+
 TEST(Decode, WideClassesAcrossTheTableGrowths) {
   std::mt19937 rng(1609);
   std::vector<std::string> words;
@@ -842,18 +857,7 @@ TEST(Decode, EveryLengthLimitPicksItsLastByte) {
       words.push_back(base.substr(turn) + base.substr(0, turn));
     }
   }
-  // Digit words longer than a batch takes, with no digit 64 times (a
-  // packed digit key, picked at once): a class of as many words as its
-  // word has bytes, which picks the last, and one of a word more, which
-  // picks nothing (the place past the word is no byte of it).
-  for (const std::size_t length : {300, 310}) {
-    const std::size_t count = length == 300 ? length : length + 1;
-    std::string base;
-    for (std::size_t i = 0; i < length; ++i) base += static_cast<char>('0' + i * 3 % 10);
-    for (std::size_t turn = 0; turn < count; ++turn) {
-      words.push_back(base.substr(turn % length) + base.substr(0, turn % length));
-    }
-  }
+  add_long_digit_classes(words);
   const std::string text = join(words);
   for (const AnagramKey key : {AnagramKey::sorted, AnagramKey::digits}) {
     const std::string expected = counted_decode(words, key == AnagramKey::digits);
@@ -986,18 +990,7 @@ TEST(Decode, LongListsAcrossStorageBlocks) {
     words.push_back(std::move(w));
     if (words.size() == 1000) words.push_back(std::string((std::size_t{3} << 20) + 5, '1'));
   }
-  // Digit words longer than a batch takes, with no digit 64 times (a
-  // packed digit key, picked at once): a class of as many words as its
-  // word has bytes, which picks the last, and one of a word more, which
-  // picks nothing (the place past the word is no byte of it).
-  for (const std::size_t length : {300, 310}) {
-    const std::size_t count = length == 300 ? length : length + 1;
-    std::string base;
-    for (std::size_t i = 0; i < length; ++i) base += static_cast<char>('0' + i * 3 % 10);
-    for (std::size_t turn = 0; turn < count; ++turn) {
-      words.push_back(base.substr(turn % length) + base.substr(0, turn % length));
-    }
-  }
+  add_long_digit_classes(words);
   const std::string text = join(words);
   for (const AnagramKey key : {AnagramKey::sorted, AnagramKey::digits}) {
     const std::string expected = counted_decode(words, key == AnagramKey::digits);

@@ -96,7 +96,7 @@ TEST(VectorPaths, ExtensionsAreTheProcessorsWhereAvx512IsAllowed) {
   std::string line;
   while (std::getline(info, line) && line.rfind("flags", 0) != 0) {
   }
-  ASSERT_FALSE(line.empty()) << "no flags in /proc/cpuinfo";
+  ASSERT_EQ(line.rfind("flags", 0), 0u) << "no flags in /proc/cpuinfo";
   line += ' ';
   EXPECT_EQ(cpu::has_avx512_vbmi(), line.find(" avx512vbmi ") != std::string::npos);
   EXPECT_EQ(cpu::has_avx512_gfni(), line.find(" gfni ") != std::string::npos);
