@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "mapsweep/sweep.hpp"
 #include "tests/harness.hpp"
@@ -210,6 +212,55 @@ TEST(SweepChoice, ThePortablePathEndsTheTable) {
   EXPECT_EQ(fast(text, kChosen, 1 << 20), literal(text));
 }
 
+// The map's text: the count (the rows' unless given), then the rows,
+// each on its line.
+std::string map_text(const std::vector<std::string>& rows, std::size_t count = 0) {
+  std::string text = std::to_string(count != 0 ? count : rows.size());
+  for (const auto& r : rows) text += "\n" + r;
+  return text + "\n";
+}
+
+// A path after the one under test that only notes it was asked: the
+// sweep then takes the map by the portable pass.
+bool asked_after = false;
+bool note_asked(Input&, std::int64_t&, std::int64_t, sweep_rows::Row&, sweep_rows::Row&) {
+  asked_after = true;
+  return false;
+}
+
+// Each chunked path (AVX2, AVX-512) itself takes a map of 300 columns
+// whose row 1 is full, and one whose row 1 is short where the file holds
+// N bytes or more (N - 1, N, N + 1 here); not one whose file is shorter:
+// the path after it is asked only then. (The answer is the literal
+// pass's either way, so only this shows a path that gave the short row
+// 1 back to the slower passes.)
+TEST(SweepChoice, AChunkedPathTakesAShortFirstRowWhereTheFileHoldsNBytes) {
+  constexpr std::size_t kN = 300;
+  const std::string full_rows = map_text({std::string(kN, '*'), std::string(kN, '*')}, kN);
+  int checked = 0;
+  for (const VectorPath<sweep_rows::SweepRows>& path : sweep_paths()) {
+    if (!path.name.starts_with("avx") || !available(path)) continue;
+    ++checked;
+    const VectorPath<sweep_rows::SweepRows> table[] = {
+        path, {"asked after", cpu::Level::portable, note_asked}};
+    std::vector<std::pair<std::string, bool>> cases = {{full_rows, true}};
+    for (const std::size_t size : {kN - 1, kN, kN + 1}) {  // rows of 100 and 150 cells, then blanks
+      std::string text = map_text({std::string(100, '*'), std::string(150, '*')}, kN);
+      text.resize(size, '\n');
+      cases.emplace_back(text, size >= kN);
+    }
+    for (const auto& [text, taken] : cases) {
+      SCOPED_TRACE(std::string(path.name) + ", a file of " + std::to_string(text.size()) +
+                   " bytes");
+      asked_after = false;
+      Input in(scratch_file(text));
+      EXPECT_EQ(sweep_map(in, table), literal(text));
+      EXPECT_EQ(asked_after, !taken);
+    }
+  }
+  if (checked == 0) GTEST_SKIP() << "no chunked path at this run's level";
+}
+
 // A map whose corner is 3N - 6 cells away, near the longest a map of N
 // columns can hold (3N - 2): row 1, the anti-diagonal and row N open, the
 // rows between cut short after their one open cell.
@@ -239,12 +290,6 @@ TEST(SweepChoice, SixteenBitNumbersHoldTheLongestPathsOfTheMapsTheyTake) {
           << "n " << n << " " << (from == kChosen ? "chosen" : sweep_paths()[from].name);
     }
   }
-}
-
-std::string map_text(const std::vector<std::string>& rows) {
-  std::string text = std::to_string(rows.size());
-  for (const auto& r : rows) text += "\n" + r;
-  return text + "\n";
 }
 
 struct MapCase {
