@@ -1098,43 +1098,53 @@ TEST(Decode, AFileChangedBetweenThePassesStaysWithinTheFirstCount) {
   host::posix_calls() = host::system_calls();
 }
 
-// A file of 1.04 million words of 9 bytes (9.4 MB) in 257,000 classes,
-// more than the first pass's table holds at its least (2^18 entries, 3/4
-// full: 196,608 classes): the programs' bound, from the file's size, lets
-// it grow to hold them all (doubling to kDoublingEntries, then kLeap
-// times at once up to the bound), so the file is read twice (one seek
-// back), not three times; with the least bound, three times. The same
-// message either way.
+// Files of 1.04 million words of 9 bytes (9.4 MB), whose table the
+// programs' bound lets take 2/3 of the file's bytes (520,000 entries of
+// 12 bytes, 3/4 full: 390,000 classes). In 257,000 classes, more than
+// the first pass's table holds at its least (2^18 entries, 3/4 full:
+// 196,608 classes), the table grows to hold them all (doubling to
+// kDoublingEntries, then kLeap times at once up to the bound), so the
+// file is read twice (one seek back), not three times. In about 460,000
+// classes, more than the bound holds (a bound of all the file's bytes
+// would hold them), the first pass stops and counts again: three times,
+// as with the least bound. The same message every way.
 int seeks = 0;
 
-TEST(Decode, AFileWhoseClassesFitTwoThirdsOfItIsReadTwice) {
-  std::mt19937 rng(9);
-  std::vector<std::string> words(260000);
-  for (std::string& w : words) {
-    w.resize(8);
-    for (char& c : w) c = static_cast<char>('a' + rng() % 26);
+TEST(Decode, AFileIsReadTwiceOnlyWhereItsClassesFitTwoThirdsOfIt) {
+  const struct {
+    std::size_t distinct;  // words drawn first, then repeats of them
+    int seeks;             // with the programs' bound
+  } cases[] = {{260000, 1}, {470000, 2}};
+  for (const auto& c : cases) {
+    std::mt19937 rng(9);
+    std::vector<std::string> words(c.distinct);
+    for (std::string& w : words) {
+      w.resize(8);
+      for (char& ch : w) ch = static_cast<char>('a' + rng() % 26);
+    }
+    while (words.size() < 4 * 260000) words.push_back(words[rng() % c.distinct]);
+    std::string text = std::to_string(words.size());
+    for (const std::string& w : words) text += "\n" + w;
+    const std::string expected = counted_decode(words, false);
+    host::posix_calls() = host::system_calls();
+    host::posix_calls().lseek = [](int fd, off_t offset, int whence) -> off_t {
+      ++seeks;
+      return ::lseek(fd, offset, whence);
+    };
+    for (const bool least : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.distinct) + " words drawn, " +
+                   (least ? "least bound" : "the programs' bound"));
+      seeks = 0;
+      Input in(scratch_file(text));
+      // Without a bound, the programs' own: from the file's size.
+      const BigVector<char> message =
+          decode_input(in, AnagramKey::sorted,
+                       least ? std::optional<std::size_t>{kFirstPassEntries} : std::nullopt);
+      EXPECT_EQ(seeks, least ? 2 : c.seeks);
+      EXPECT_EQ(std::string(message.begin(), message.end()), expected);
+    }
+    host::posix_calls() = host::system_calls();
   }
-  for (std::size_t i = 0; i < 3 * 260000; ++i) words.push_back(words[rng() % 260000]);
-  std::string text = std::to_string(words.size());
-  for (const std::string& w : words) text += "\n" + w;
-  const std::string expected = counted_decode(words, false);
-  host::posix_calls() = host::system_calls();
-  host::posix_calls().lseek = [](int fd, off_t offset, int whence) -> off_t {
-    ++seeks;
-    return ::lseek(fd, offset, whence);
-  };
-  for (const bool least : {false, true}) {
-    SCOPED_TRACE(least ? "least bound" : "the programs' bound");
-    seeks = 0;
-    Input in(scratch_file(text));
-    // Without a bound, the programs' own: from the file's size.
-    const BigVector<char> message =
-        decode_input(in, AnagramKey::sorted,
-                     least ? std::optional<std::size_t>{kFirstPassEntries} : std::nullopt);
-    EXPECT_EQ(seeks, least ? 2 : 1);
-    EXPECT_EQ(std::string(message.begin(), message.end()), expected);
-  }
-  host::posix_calls() = host::system_calls();
 }
 #endif
 
