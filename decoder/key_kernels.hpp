@@ -29,13 +29,14 @@ void pack_neon(std::uint64_t* halves, std::size_t n);
 #endif
 
 // The steps' lane tables of the shuffling paths (SSE2's masks, AVX2's
-// and NEON's shuffles), made while compiling (consteval: a slip that
-// shifts past a u64's bits is an error then, not a table left wrong).
+// and NEON's shuffles), made while compiling: every caller binds them to
+// constexpr values, so that a slip that shifts past a u64's bits is an
+// error then, not a table left wrong.
 // Lane masks of one step of the bitonic network: `low` the lanes i with
 // bit J of i clear (they meet lane i + J), `take_min` the lanes that keep
 // the smaller byte (the low lane of a pair in an ascending run of K
 // lanes, the high lane in a descending one).
-consteval std::uint64_t lanes(int j, int k, bool take_min) {
+constexpr std::uint64_t lanes(int j, int k, bool take_min) {
   std::uint64_t m = 0;
   for (int i = 0; i < 8; ++i) {
     const bool low = (i & j) == 0;
@@ -47,7 +48,7 @@ consteval std::uint64_t lanes(int j, int k, bool take_min) {
 
 // The byte shuffle that gives each lane its partner, lane i ^ J of the
 // same value, in both values of a 128-bit half.
-consteval long long partner_lanes(int j, int half) {
+constexpr long long partner_lanes(int j, int half) {
   std::uint64_t m = 0;
   for (int i = 0; i < 8; ++i) m |= std::uint64_t(8 * half + (i ^ j)) << (8 * i);
   return static_cast<long long>(m);
@@ -55,7 +56,7 @@ consteval long long partner_lanes(int j, int half) {
 
 // The byte shuffle that gives lane i of each pair lane i ^ J (J > 0),
 // or, for J = 0, that reverses the pair's second half.
-consteval long long merge_partners(int j, int half) {
+constexpr long long merge_partners(int j, int half) {
   std::uint64_t m = 0;
   for (int i = 0; i < 8; ++i) {
     const int lane = 8 * half + i;
@@ -66,7 +67,7 @@ consteval long long merge_partners(int j, int half) {
 }
 
 // The lanes of a pair that keep the smaller byte in the step J apart.
-consteval long long merge_low(int j, int half) {
+constexpr long long merge_low(int j, int half) {
   std::uint64_t m = 0;
   for (int i = 0; i < 8; ++i) {
     if (((8 * half + i) & j) == 0) m |= std::uint64_t{0xff} << (8 * i);

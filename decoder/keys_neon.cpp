@@ -20,9 +20,11 @@ inline uint8x16_t halves_of(std::uint64_t low, std::uint64_t high) {
 
 template <int J, int K>
 uint8x16_t bitonic_step_neon(uint8x16_t x) {
-  const uint8x16_t partner = halves_of(static_cast<std::uint64_t>(partner_lanes(J, 0)),
-                                       static_cast<std::uint64_t>(partner_lanes(J, 1)));
-  const uint8x16_t take_min = halves_of(lanes(J, K, true), lanes(J, K, true));
+  constexpr auto partner0 = static_cast<std::uint64_t>(partner_lanes(J, 0));
+  constexpr auto partner1 = static_cast<std::uint64_t>(partner_lanes(J, 1));
+  constexpr std::uint64_t min_lanes = lanes(J, K, true);
+  const uint8x16_t partner = halves_of(partner0, partner1);
+  const uint8x16_t take_min = halves_of(min_lanes, min_lanes);
   const uint8x16_t other = vqtbl1q_u8(x, partner);
   return vbslq_u8(take_min, vminq_u8(x, other), vmaxq_u8(x, other));
 }
@@ -53,10 +55,12 @@ void sort_batch_neon(std::uint64_t* values, std::size_t n) {
 
 template <int J>
 uint8x16_t merge_step_neon(uint8x16_t x) {
-  const uint8x16_t partner = halves_of(static_cast<std::uint64_t>(merge_partners(J, 0)),
-                                       static_cast<std::uint64_t>(merge_partners(J, 1)));
-  const uint8x16_t low = halves_of(static_cast<std::uint64_t>(merge_low(J, 0)),
-                                   static_cast<std::uint64_t>(merge_low(J, 1)));
+  constexpr auto partner0 = static_cast<std::uint64_t>(merge_partners(J, 0));
+  constexpr auto partner1 = static_cast<std::uint64_t>(merge_partners(J, 1));
+  constexpr auto low0 = static_cast<std::uint64_t>(merge_low(J, 0));
+  constexpr auto low1 = static_cast<std::uint64_t>(merge_low(J, 1));
+  const uint8x16_t partner = halves_of(partner0, partner1);
+  const uint8x16_t low = halves_of(low0, low1);
   const uint8x16_t other = vqtbl1q_u8(x, partner);
   return vbslq_u8(low, vminq_u8(x, other), vmaxq_u8(x, other));
 }
@@ -64,8 +68,9 @@ uint8x16_t merge_step_neon(uint8x16_t x) {
 // The bitonic merge a pair a register: the second half reversed, then
 // each step's partners by one table look-up.
 void merge_neon(std::uint64_t* halves, std::size_t n) {
-  const uint8x16_t reverse = halves_of(static_cast<std::uint64_t>(merge_partners(0, 0)),
-                                       static_cast<std::uint64_t>(merge_partners(0, 1)));
+  constexpr auto reverse0 = static_cast<std::uint64_t>(merge_partners(0, 0));
+  constexpr auto reverse1 = static_cast<std::uint64_t>(merge_partners(0, 1));
+  const uint8x16_t reverse = halves_of(reverse0, reverse1);
   for (std::size_t i = 0; i < n; ++i) {
     auto* p = reinterpret_cast<std::uint8_t*>(halves + 2 * i);
     uint8x16_t x = vqtbl1q_u8(vld1q_u8(p), reverse);

@@ -24,8 +24,10 @@ namespace key_kernels {
 
 template <int J, int K>
 __m128i bitonic_step(__m128i x) {
-  const __m128i low = _mm_set1_epi64x(static_cast<long long>(lanes(J, K, false)));
-  const __m128i take_min = _mm_set1_epi64x(static_cast<long long>(lanes(J, K, true)));
+  constexpr auto low_lanes = static_cast<long long>(lanes(J, K, false));
+  constexpr auto min_lanes = static_cast<long long>(lanes(J, K, true));
+  const __m128i low = _mm_set1_epi64x(low_lanes);
+  const __m128i take_min = _mm_set1_epi64x(min_lanes);
   const __m128i partner = _mm_or_si128(_mm_and_si128(low, _mm_srli_epi64(x, 8 * J)),
                                        _mm_andnot_si128(low, _mm_slli_epi64(x, 8 * J)));
   const __m128i lo = _mm_min_epu8(x, partner);
@@ -117,19 +119,23 @@ void pack_sse2(std::uint64_t* halves, std::size_t n) {
 
 template <int J, int K>
 __attribute__((target("avx2"))) __m256i bitonic_step_avx2(__m256i x) {
-  const __m256i partner = _mm256_set_epi64x(partner_lanes(J, 1), partner_lanes(J, 0),
-                                            partner_lanes(J, 1), partner_lanes(J, 0));
-  const __m256i take_min = _mm256_set1_epi64x(static_cast<long long>(lanes(J, K, true)));
+  constexpr long long partner0 = partner_lanes(J, 0);
+  constexpr long long partner1 = partner_lanes(J, 1);
+  constexpr auto min_lanes = static_cast<long long>(lanes(J, K, true));
+  const __m256i partner = _mm256_set_epi64x(partner1, partner0, partner1, partner0);
+  const __m256i take_min = _mm256_set1_epi64x(min_lanes);
   const __m256i other = _mm256_shuffle_epi8(x, partner);
   return _mm256_blendv_epi8(_mm256_max_epu8(x, other), _mm256_min_epu8(x, other), take_min);
 }
 
 template <int J>
 __attribute__((target("avx2"))) __m256i merge_step_avx2(__m256i x) {
-  const __m256i partner = _mm256_set_epi64x(merge_partners(J, 1), merge_partners(J, 0),
-                                            merge_partners(J, 1), merge_partners(J, 0));
-  const __m256i low =
-      _mm256_set_epi64x(merge_low(J, 1), merge_low(J, 0), merge_low(J, 1), merge_low(J, 0));
+  constexpr long long partner0 = merge_partners(J, 0);
+  constexpr long long partner1 = merge_partners(J, 1);
+  constexpr long long low0 = merge_low(J, 0);
+  constexpr long long low1 = merge_low(J, 1);
+  const __m256i partner = _mm256_set_epi64x(partner1, partner0, partner1, partner0);
+  const __m256i low = _mm256_set_epi64x(low1, low0, low1, low0);
   const __m256i other = _mm256_shuffle_epi8(x, partner);
   return _mm256_blendv_epi8(_mm256_max_epu8(x, other), _mm256_min_epu8(x, other), low);
 }
@@ -137,8 +143,9 @@ __attribute__((target("avx2"))) __m256i merge_step_avx2(__m256i x) {
 // The same merge two pairs a register, each in a 128-bit half; a last
 // odd pair by sse2.
 __attribute__((target("avx2"))) void merge_avx2(std::uint64_t* halves, std::size_t n) {
-  const __m256i reverse = _mm256_set_epi64x(merge_partners(0, 1), merge_partners(0, 0),
-                                            merge_partners(0, 1), merge_partners(0, 0));
+  constexpr long long reverse0 = merge_partners(0, 0);
+  constexpr long long reverse1 = merge_partners(0, 1);
+  const __m256i reverse = _mm256_set_epi64x(reverse1, reverse0, reverse1, reverse0);
   std::size_t i = 0;
   for (; i + 2 <= n; i += 2) {
     auto* p = reinterpret_cast<__m256i*>(halves + 2 * i);
