@@ -1115,6 +1115,12 @@ TEST(Decode, AFileIsReadTwiceOnlyWhereItsClassesFitTwoThirdsOfIt) {
     std::size_t distinct;  // words drawn first, then repeats of them
     int seeks;             // with the programs' bound
   } cases[] = {{260000, 1}, {470000, 2}};
+  constexpr std::size_t kWords = 1040000;
+  host::posix_calls() = host::system_calls();
+  host::posix_calls().lseek = [](int fd, off_t offset, int whence) -> off_t {
+    ++seeks;
+    return ::lseek(fd, offset, whence);
+  };
   for (const auto& c : cases) {
     std::mt19937 rng(9);
     std::vector<std::string> words(c.distinct);
@@ -1122,15 +1128,10 @@ TEST(Decode, AFileIsReadTwiceOnlyWhereItsClassesFitTwoThirdsOfIt) {
       w.resize(8);
       for (char& ch : w) ch = static_cast<char>('a' + rng() % 26);
     }
-    while (words.size() < 4 * 260000) words.push_back(words[rng() % c.distinct]);
+    while (words.size() < kWords) words.push_back(words[rng() % c.distinct]);
     std::string text = std::to_string(words.size());
     for (const std::string& w : words) text += "\n" + w;
     const std::string expected = counted_decode(words, false);
-    host::posix_calls() = host::system_calls();
-    host::posix_calls().lseek = [](int fd, off_t offset, int whence) -> off_t {
-      ++seeks;
-      return ::lseek(fd, offset, whence);
-    };
     for (const bool least : {false, true}) {
       SCOPED_TRACE(std::to_string(c.distinct) + " words drawn, " +
                    (least ? "least bound" : "the programs' bound"));
@@ -1143,8 +1144,8 @@ TEST(Decode, AFileIsReadTwiceOnlyWhereItsClassesFitTwoThirdsOfIt) {
       EXPECT_EQ(seeks, least ? 2 : c.seeks);
       EXPECT_EQ(std::string(message.begin(), message.end()), expected);
     }
-    host::posix_calls() = host::system_calls();
   }
+  host::posix_calls() = host::system_calls();
 }
 #endif
 

@@ -236,19 +236,20 @@ bool note_asked(Input&, std::int64_t&, std::int64_t, sweep_rows::Row&, sweep_row
 // 1 back to the slower passes.)
 TEST(SweepChoice, AChunkedPathTakesAShortFirstRowWhereTheFileHoldsNBytes) {
   constexpr std::size_t kN = 300;
-  const std::string full_rows = map_text({std::string(kN, '*'), std::string(kN, '*')}, kN);
+  // Each map, and whether a chunked path takes it.
+  std::vector<std::pair<std::string, bool>> cases = {
+      {map_text({std::string(kN, '*'), std::string(kN, '*')}, kN), true}};
+  for (const std::size_t size : {kN - 1, kN, kN + 1}) {  // rows of 100 and 150 cells, then blanks
+    std::string text = map_text({std::string(100, '*'), std::string(150, '*')}, kN);
+    text.resize(size, '\n');
+    cases.emplace_back(text, size >= kN);
+  }
   int checked = 0;
   for (const VectorPath<sweep_rows::SweepRows>& path : sweep_paths()) {
     if (!path.name.starts_with("avx") || !available(path)) continue;
     ++checked;
     const VectorPath<sweep_rows::SweepRows> table[] = {
         path, {"asked after", cpu::Level::portable, note_asked}};
-    std::vector<std::pair<std::string, bool>> cases = {{full_rows, true}};
-    for (const std::size_t size : {kN - 1, kN, kN + 1}) {  // rows of 100 and 150 cells, then blanks
-      std::string text = map_text({std::string(100, '*'), std::string(150, '*')}, kN);
-      text.resize(size, '\n');
-      cases.emplace_back(text, size >= kN);
-    }
     for (const auto& [text, taken] : cases) {
       SCOPED_TRACE(std::string(path.name) + ", a file of " + std::to_string(text.size()) +
                    " bytes");
