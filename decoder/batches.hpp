@@ -3,14 +3,16 @@
 // once (the sorted key's network takes several words a register; a wide
 // or wide32 batch's keys merged and packed together) and
 // `stages.fetch(key, item)` asks for the table entries of its words; it
-// is handed over, `stages.handle(key, item, batch)` each in order, when
+// is handed over, `stages.handle(key, item, batch, i)` each in order, when
 // the next batch of its kind is full, kAhead words later, so that the
 // entries have come by then. The batches are a look-ahead ring of two
 // (blocks/lookahead.hpp), the one being filled the last pushed.
 // A pass keeps one stream of batches a kind of key (Streams): each batch
 // holds words of one kind, so that its words take one way through the
 // stages; the streams of the kinds a list never has are never made
-// (LaterBatches: a batch is 5 to 7 KiB).
+// (a batch is 5 to 8 KiB). A short sorted word goes to the stream of its
+// kind, found without a branch (Streams::of_kind()), its bytes read
+// straight into its item (add_short()).
 // A word waits with its place and length, and its bytes where they are
 // needed: inline up to Key::kInlineBytes, else the first pass's kept copy
 // or a copy in the batch (up to kQueuedBytes; a longer word is taken at
@@ -21,6 +23,7 @@
 // fuzz/decoder_fuzz.cpp.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -34,30 +37,6 @@
 inline constexpr std::size_t kAhead = 16;  // words between a probe's fetch and its use
 inline constexpr std::size_t kQueuedBytes = 256;
 
-// A batch's wide (kWords 2) or wide32 (4) keys in the order queued,
-// kWords u64 each, and the item each belongs to.
-template <std::size_t kWords>
-struct QueuedKeys {
-  std::array<std::uint64_t, kWords * kAhead> words{};
-  std::array<std::uint8_t, kAhead> items{};
-  std::size_t size = 0;
-  const std::uint64_t* at(std::size_t i) const { return words.data() + kWords * i; }
-  // Queues `key` for item `item`; gives its number among the keys.
-  std::uint8_t add(const std::uint64_t* key, std::size_t item) {
-    std::copy_n(key, kWords, words.data() + kWords * size);
-    items[size] = static_cast<std::uint8_t>(item);
-    return static_cast<std::uint8_t>(size++);
-  }
-  // Completes the keys (`complete(words, n)`) and puts each one's
-  // `hash(key)` in `hashes` at its item.
-  template <typename Complete, typename Hash>
-  void finish(Complete complete, Hash hash, std::uint64_t* hashes) {
-    if (size == 0) return;
-    complete(words.data(), size);
-    for (std::size_t i = 0; i < size; ++i) hashes[items[i]] = hash(at(i));
-  }
-};
-
 // Copies a word in steps of 16 bytes (fixed-size moves): `from` is
 // readable Input::kSlack bytes past its end, and `to` has room for
 // `length` rounded up to a step.
@@ -67,13 +46,12 @@ inline void copy_in_steps(char* to, const char* from, std::size_t length) {
   }
 }
 
-// The packed kinds first: the stages take them by one comparison.
+// The kinds of key a batch holds; a short word's kind is its number.
 enum class Kind : std::uint8_t {
-  packed,          // a packed class; picking: its bytes inline
-  packed_outside,  // picking a packed class whose bytes are outside the item
-  wide,            // a wide class: its halves in the batch; picking: its bytes inline
-  wide32,          // a wide32 class: its key in the batch; picking: its bytes outside
-  long_class,      // counting a long class: its hash, its bytes outside the item
+  packed,      // a packed class; picking: its bytes inline up to Key::kInlineBytes
+  wide,        // a wide class: its halves in the batch; picking: its bytes inline
+  wide32,      // a wide32 class: its quad in the batch; picking: its bytes inline
+  long_class,  // counting a long class: its hash, its bytes outside the item
 };
 
 template <typename Key>
@@ -81,7 +59,6 @@ struct Waiting {
   std::size_t index;  // counting: its place in the list; picking: its slot
   std::uint32_t length;
   Kind kind;
-  std::uint8_t pair;   // a wide(32) class's: which of the batch's wide(32) keys is its
   std::uint64_t hash;  // a long class's
   const char* kept;    // a word the first pass keeps, else nullptr
   std::size_t at;      // else where in the batch's bytes its copy is
@@ -96,12 +73,18 @@ struct Batch {
   Batch() {}  // not `= default`: the ring's value-initialization would clear them
   std::array<std::uint64_t, kAhead> keys{};  // a wide(32) class's: its hash once completed
   std::array<Waiting<Key>, kAhead> items;
-  QueuedKeys<2> wide;    // the wide classes' keys
-  QueuedKeys<4> wide32;  // the wide32 classes'
+  // Item i's wide key at wide[2i], its wide32 key (a short word's
+  // bytes as it is added) at wide32[4i].
+  std::array<std::uint64_t, 2 * kAhead> wide{};
+  std::array<std::uint64_t, 4 * kAhead> wide32{};
   std::size_t size = 0;
   std::size_t used = 0;  // bytes of copies
   // Copies of its words, each readable for Input::kSlack bytes.
   char bytes[kAhead * kQueuedBytes + Input::kSlack];
+  const std::uint64_t* wide_key(std::size_t i) const { return wide.data() + 2 * i; }
+  std::uint64_t* wide_key(std::size_t i) { return wide.data() + 2 * i; }
+  const std::uint64_t* wide32_key(std::size_t i) const { return wide32.data() + 4 * i; }
+  std::uint64_t* wide32_key(std::size_t i) { return wide32.data() + 4 * i; }
   const char* outside(const Waiting<Key>& w) const {
     return w.kept != nullptr ? w.kept : bytes + w.at;
   }
@@ -116,27 +99,18 @@ struct Batch {
       used += length;
     }
   }
-  // A wide class's halves, unsorted (`w` the item being filled).
-  void queue_halves(Waiting<Key>& w, std::uint64_t low, std::uint64_t high, std::size_t length) {
-    const std::uint64_t halves[2] = {low, high};
-    w.pair = wide.add(halves, size);
-    w.length = static_cast<std::uint32_t>(length);
-    w.kind = Kind::wide;
-  }
-  // A wide32 class's bytes, unsorted (likewise).
-  void queue_wide32(Waiting<Key>& w, const std::uint64_t* quad, std::size_t length) {
-    w.pair = wide32.add(quad, size);
-    w.length = static_cast<std::uint32_t>(length);
-    w.kind = Kind::wide32;
-  }
 };
 
 template <typename Key, typename Stages>
 class Batches {
  public:
-  // `packed_keys`: the batches hold packed keys to complete.
-  Batches(Stages stages, bool packed_keys)
-      : stages_(stages), packed_keys_(packed_keys), filling_(&ring_.next(hand_over())) {}
+  // `kind`: the key the batches hold, which a full one completes (a
+  // packed key by Key::complete(), a wide or wide32 one by its merges and
+  // packing; a long class has its hash already).
+  Batches(Stages stages, Kind kind)
+      : stages_(stages), kind_(kind), filling_(&ring_.next(hand_over())) {}
+  Batches(const Batches&) = delete;
+  Batches& operator=(const Batches&) = delete;
   // Fills the next item (`fill(item, batch)`), its packed key begun as
   // `start`.
   template <typename Fill>
@@ -145,6 +119,25 @@ class Batches {
     b.keys[b.size] = start;
     fill(b.items[b.size], b);
     if (++b.size == kAhead) turn();
+  }
+  // A short word of this stream's kind (keys_detail::short_kind()) as
+  // the next item (`fill(item)`), false (nothing added) for a word with a
+  // NUL byte: its bytes go straight into the item's wide32 key, its first
+  // 8 also into its packed start (a wide batch takes its halves from there
+  // when it is sent). The item is kept only where `keep` (else the next
+  // add fills it again).
+  template <typename Fill>
+  [[gnu::always_inline]] bool add_short(const char* word, std::size_t length, Fill fill,
+                                        bool keep = true) {
+    Batch<Key>& b = *filling_;
+    const std::size_t at = b.size;
+    std::uint64_t* quad = b.wide32_key(at);
+    if (!keys_detail::short_word(word, length, quad)) return false;
+    b.keys[at] = quad[0];
+    fill(b.items[at]);
+    b.size = at + static_cast<std::size_t>(keep);
+    if (b.size == kAhead) turn();
+    return true;
   }
   // Hands over every item held, in order.
   void drain() {
@@ -164,27 +157,36 @@ class Batches {
   // compiler keeps, and it drops the call (as it did here for the digit
   // key, whose keys need no completing).
   [[gnu::always_inline]] void send(Batch<Key>& full) {
-    if (packed_keys_) Key::complete(full.keys.data(), full.size);
-    full.wide.finish([](std::uint64_t* k, std::size_t n) { Key::complete_wide(k, n); },
-                     [](const std::uint64_t* k) { return keys_detail::wide_hash(k); },
-                     full.keys.data());
-    full.wide32.finish([](std::uint64_t* k, std::size_t n) { Key::complete_wide32(k, n); },
-                       [](const std::uint64_t* k) { return keys_detail::wide32_hash(k); },
-                       full.keys.data());
-    for (std::size_t i = 0; i < full.size; ++i) stages_.fetch(full.keys[i], full.items[i]);
+    const std::size_t n = full.size;
+    if (kind_ == Kind::packed) {
+      Key::complete(full.keys.data(), n);
+    } else if (kind_ == Kind::wide && n > 0) {
+      // Every item's (a fixed count: no branch on the batch's size).
+      for (std::size_t i = 0; i < kAhead; ++i) {
+        std::copy_n(full.wide32_key(i), 2, full.wide_key(i));
+      }
+      Key::complete_wide(full.wide.data(), n);
+      for (std::size_t i = 0; i < n; ++i) full.keys[i] = keys_detail::wide_hash(full.wide_key(i));
+    } else if (kind_ == Kind::wide32 && n > 0) {
+      Key::complete_wide32(full.wide32.data(), n);
+      for (std::size_t i = 0; i < n; ++i) {
+        full.keys[i] = keys_detail::wide32_hash(full.wide32_key(i));
+      }
+    }
+    for (std::size_t i = 0; i < n; ++i) stages_.fetch(full.keys[i], full.items[i]);
   }
   auto hand_over() {
     return [this](Batch<Key>& due) {
-      for (std::size_t i = 0; i < due.size; ++i) stages_.handle(due.keys[i], due.items[i], due);
+      for (std::size_t i = 0; i < due.size; ++i) {
+        stages_.handle(due.keys[i], due.items[i], due, i);
+      }
       due.size = 0;
       due.used = 0;
-      due.wide.size = 0;
-      due.wide32.size = 0;
     };
   }
 
   Stages stages_;
-  bool packed_keys_;
+  Kind kind_;
   Lookahead<Batch<Key>, 2> ring_;
   Batch<Key>* filling_;
 };
@@ -194,9 +196,9 @@ class Batches {
 template <typename Key, typename Stages>
 class LaterBatches {
  public:
-  explicit LaterBatches(Stages stages) : stages_(stages) {}
+  LaterBatches(Stages stages, Kind kind) : stages_(stages), kind_(kind) {}
   Batches<Key, Stages>& get() {
-    if (!batches_) batches_ = std::make_unique<Batches<Key, Stages>>(stages_, false);
+    if (!batches_) make();
     return *batches_;
   }
   void drain() {
@@ -204,20 +206,44 @@ class LaterBatches {
   }
 
  private:
+  [[gnu::noinline]] void make() {
+    batches_ = std::make_unique<Batches<Key, Stages>>(stages_, kind_);
+  }
   Stages stages_;
+  Kind kind_;
   std::unique_ptr<Batches<Key, Stages>> batches_;
 };
 
 // A pass's batches, one stream a kind of key with a packed or wide(32)
-// key (the first pass queues the long classes in a stream of its own).
+// key (the first pass queues the long classes in a stream of its own);
+// of_kind() takes a short word's.
 template <typename Key, typename Stages>
-struct Streams {
-  explicit Streams(Stages stages) : packed(stages, true), wide(stages), wide32(stages) {}
+class Streams {
+ public:
+  explicit Streams(Stages stages)
+      : packed(stages, Kind::packed), wide_(stages, Kind::wide), wide32_(stages, Kind::wide32) {}
+  Streams(const Streams&) = delete;
+  Streams& operator=(const Streams&) = delete;
+  // The stream of keys of kind `kind` (packed, wide or wide32), made at
+  // its first word: found without a branch on the kind.
+  [[gnu::always_inline]] Batches<Key, Stages>& of_kind(Kind kind) {
+    Batches<Key, Stages>* s = by_kind_[static_cast<std::size_t>(kind)];
+    if (s == nullptr) s = make(kind);
+    return *s;
+  }
   void drain() {
     packed.drain();
-    wide.drain();
-    wide32.drain();
+    wide_.drain();
+    wide32_.drain();
   }
   Batches<Key, Stages> packed;
-  LaterBatches<Key, Stages> wide, wide32;
+
+ private:
+  [[gnu::noinline]] Batches<Key, Stages>* make(Kind kind) {
+    Batches<Key, Stages>* s = &(kind == Kind::wide ? wide_ : wide32_).get();
+    by_kind_[static_cast<std::size_t>(kind)] = s;
+    return s;
+  }
+  LaterBatches<Key, Stages> wide_, wide32_;
+  Batches<Key, Stages>* by_kind_[3] = {&packed, nullptr, nullptr};
 };

@@ -9,6 +9,11 @@
 
 namespace {
 
+// The passes' word callbacks are inlined into the reading loops by name
+// (always_inline): a call a word costs a tenth of the instructions of
+// the shortest words, and the compiler's own choice moved from one pass
+// to the other as their code grew.
+
 // Reads the count again and hands over up to `words` words to `take`, as
 // the first pass read them (should the file have changed since, no more
 // words than the first pass counted; a word whose class it did not count
@@ -19,8 +24,10 @@ void read_words_again(Input& in, std::int64_t words, Take take) {
   in.read_again();
   std::int32_t again = 0;
   in.read(again);
-  in.read_words(static_cast<std::size_t>(std::max<std::int64_t>(words, 0)),
-                [&](std::string_view word) { take(word.data(), word.size()); });
+  const auto each = [&](std::string_view word) __attribute__((always_inline)) {
+    take(word.data(), word.size());
+  };
+  in.read_words(static_cast<std::size_t>(std::max<std::int64_t>(words, 0)), each);
 }
 
 template <typename Key>
@@ -34,8 +41,10 @@ BigVector<char> decode_input_as(Input& in, std::optional<std::size_t> first_entr
   Decoder<Key> decoder(!read_again, first_entries.value_or(first_pass_entries(file_size)),
                        static_cast<std::size_t>(std::max(N, 0)), read_again ? &in : nullptr,
                        file_size);
-  in.read_words(static_cast<std::size_t>(std::max(N, 0)),
-                [&](std::string_view word) { decoder.count_class(word); });
+  const auto count = [&](std::string_view word) __attribute__((always_inline)) {
+    decoder.count_class(word);
+  };
+  in.read_words(static_cast<std::size_t>(std::max(N, 0)), count);
   const auto counted = static_cast<std::int64_t>(decoder.words_counted());
   // Each later pass: the file read again, or the words kept.
   const auto again = [&](auto take) {
@@ -49,7 +58,10 @@ BigVector<char> decode_input_as(Input& in, std::optional<std::size_t> first_entr
     again([&](const char* w, std::size_t n) { decoder.recount_class(w, n); });
   }
   decoder.finish_counts(N > 0 ? std::int64_t{N} - counted : 0);
-  again([&](const char* w, std::size_t n) { decoder.pick_letter(w, n); });
+  const auto pick = [&](const char* w, std::size_t n) __attribute__((always_inline)) {
+    decoder.pick_letter(w, n);
+  };
+  again(pick);
   return decoder.message();
 }
 

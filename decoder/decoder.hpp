@@ -21,6 +21,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "blocks/distinct_estimate.hpp"
@@ -61,23 +62,25 @@ class Decoder {
       ends_passed_.push_back(0);
       if (!alone_.empty()) alone_.push_back(0);
     }
-    std::uint64_t k = 0;
-    std::uint64_t high = 0;
-    if (Key::start(data, word.size(), k)) {
-      add_counting(k, index, word.size());
-    } else if (Key::wide_start(data, word.size(), k, high)) {
-      counting_.wide.get().add(0, [&](Waiting& w, Batch& b) {
-        w.index = index;
-        b.queue_halves(w, k, high, word.size());
-      });
-    } else if (std::uint64_t quad[4]; Key::wide32_start(data, word.size(), quad)) {
-      counting_.wide32.get().add(0, [&](Waiting& w, Batch& b) {
-        w.index = index;
-        b.queue_wide32(w, quad, word.size());
-      });
-    } else {
-      count_long(data, index, word.size());
+    const std::size_t length = word.size();
+    if constexpr (Key::kWide) {
+      // The kind of a short word's key without a branch: a list may mix
+      // the kinds at random.
+      if (length <= 32) {
+        const auto kind = static_cast<Kind>(keys_detail::short_kind(length));
+        if (counting_.of_kind(kind).add_short(data, length, [&](Waiting& w) {
+              w.index = index;
+              w.length = static_cast<std::uint32_t>(length);
+              w.kind = kind;
+            })) {
+          return;
+        }
+      }
+    } else if (std::uint64_t k = 0; Key::start(data, length, k)) {
+      add_counting(k, index, length);
+      return;
     }
+    count_long(data, index, length);
   }
   std::size_t words_counted() const { return counted_; }
 
@@ -128,28 +131,32 @@ class Decoder {
     const std::size_t index = picked_++;
     if (index >= counted_) return;
     if ((ends_passed_[index / 64] >> (index % 64) & 1) != 0) {
-      // A long word's place counts all the same.
-      if (Key::has_long_key(word, length)) ++long_picked_;
+      // A long word's place counts all the same (a sorted one not short is long).
+      if constexpr (Key::kWide) {
+        std::uint64_t quad[4];
+        if (length > 32 || !keys_detail::short_word(word, length, quad)) ++long_picked_;
+      } else if (Key::has_long_key(word, length)) {
+        ++long_picked_;
+      }
       return;
     }
     const std::size_t slot = message_.next_slot();
     std::uint64_t k = 0;
-    if (!Key::start(word, length, k)) {
-      pick_unpacked(word, length, index, slot);
-      return;
-    }
-    if (length <= Key::kInlineBytes) {
-      picking_.packed.add(k, [&](Waiting& w, Batch&) {
-        w.index = slot;
-        copy_in_steps(w.bytes, word, length);
-        w.length = static_cast<std::uint32_t>(length);
-        w.kind = Kind::packed;
-      });
+    if constexpr (Key::kWide) {
+      if (length <= 32 && pick_short(word, length, index, slot)) return;
+      pick_long(word, length, slot);
+    } else if (!Key::start(word, length, k)) {
+      pick_long(word, length, slot);
     } else if (length <= kQueuedBytes) {
       picking_.packed.add(k, [&](Waiting& w, Batch& b) {
         w.index = slot;
-        b.queue_bytes(w, word, length, keep_words_);
-        w.kind = Kind::packed_outside;
+        w.kind = Kind::packed;
+        if (length <= Key::kInlineBytes) {
+          copy_in_steps(w.bytes, word, length);
+          w.length = static_cast<std::uint32_t>(length);
+        } else {
+          b.queue_bytes(w, word, length, keep_words_);
+        }
       });
     } else {
       // Picked at once.
@@ -180,13 +187,13 @@ class Decoder {
         d->long_.prefetch(w.hash);
       }
     }
-    void handle(std::uint64_t key, const Waiting& w, const Batch& b) const {
+    void handle(std::uint64_t key, const Waiting& w, const Batch& b, std::size_t i) const {
       if (w.kind == Kind::packed) {
         d->count_packed(key, w);
       } else if (w.kind == Kind::wide) {
-        d->count_wide(d->wide_, d->wide_pace_, key, w, b.wide.at(w.pair));
+        d->count_wide(d->wide_, d->wide_pace_, key, w, b.wide_key(i));
       } else if (w.kind == Kind::wide32) {
-        d->count_wide(d->wide32_, d->wide32_pace_, key, w, b.wide32.at(w.pair));
+        d->count_wide(d->wide32_, d->wide32_pace_, key, w, b.wide32_key(i));
       } else {
         d->add_long(w.hash, b.outside(w), w.length, w.kept != nullptr, w.index);
       }
@@ -194,27 +201,26 @@ class Decoder {
   };
   struct PickingStages {
     Decoder* d;
-    // The packed words first (the two packed kinds come first in Kind).
+    // The packed words first.
     [[gnu::always_inline]] void fetch(std::uint64_t key, const Waiting& w) const {
-      if (w.kind <= Kind::packed_outside) {
+      if (w.kind == Kind::packed) {
         d->packed_.prefetch(key);
       } else if (w.kind == Kind::wide) {
         d->wide_.prefetch(key);
-      } else if (w.kind == Kind::wide32) {
+      } else {
         d->wide32_.prefetch(key);
       }
     }
-    void handle(std::uint64_t key, const Waiting& w, const Batch& b) const {
-      if (w.kind <= Kind::packed_outside) {
-        const char* word = w.kind == Kind::packed ? w.bytes : b.outside(w);
+    void handle(std::uint64_t key, const Waiting& w, const Batch& b, std::size_t i) const {
+      if (w.kind == Kind::packed) {
+        const char* word = w.length <= Key::kInlineBytes ? w.bytes : b.outside(w);
         const std::uint32_t c = d->packed_.find(key);  // 0 for a class never counted
         if (c - 1 < w.length) d->message_.put(w.index, word[c - 1]);
         return;
       }
-      const bool wide = w.kind == Kind::wide;
-      const std::uint32_t c = wide ? count_of(d->wide_, key, b.wide.at(w.pair))
-                                   : count_of(d->wide32_, key, b.wide32.at(w.pair));
-      if (c - 1 < w.length) d->message_.put(w.index, (wide ? w.bytes : b.outside(w))[c - 1]);
+      const std::uint32_t c = w.kind == Kind::wide ? count_of(d->wide_, key, b.wide_key(i))
+                                                   : count_of(d->wide32_, key, b.wide32_key(i));
+      if (c - 1 < w.length) d->message_.put(w.index, w.bytes[c - 1]);
     }
   };
 
@@ -330,40 +336,29 @@ class Decoder {
     if (c - 1 < length) message_.put(slot, word[c - 1]);
   }
 
-  // The last pass on a word with no packed key, not marked: a long
-  // class's, else a wide or wide32 class's, its count looked up in its
-  // batch (a wide word's bytes inline, a wide32 word's outside the item).
-  [[gnu::noinline]] void pick_unpacked(const char* word, std::size_t length, std::size_t index,
-                                       std::size_t slot) {
-    std::uint64_t low = 0, high = 0;
-    if (Key::wide_start(word, length, low, high)) {
-      if (picked_alone(word, index, slot)) return;
-      picking_.wide.get().add(0, [&](Waiting& w, Batch& b) {
-        w.index = slot;
-        copy_in_steps(w.bytes, word, length);
-        b.queue_halves(w, low, high, length);
-      });
-      return;
-    }
-    std::uint64_t quad[4] = {};
-    if (!Key::wide32_start(word, length, quad)) {
-      pick_long(word, length, slot);
-      return;
-    }
-    if (picked_alone(word, index, slot)) return;
-    picking_.wide32.get().add(0, [&](Waiting& w, Batch& b) {
+  // The last pass on a word of at most 32 bytes not marked (false for a
+  // word with a NUL byte, which is long): where a wide(32) word alone in
+  // its class stood, its first byte goes into `slot` (no search, and
+  // unchecked: no wide class counted, no marks, and the word there is
+  // the same unless the file changed since); else it waits in its
+  // kind's batch, its bytes inline: the 16 at `word`, then the 16 after
+  // them where it has more (else the same again).
+  [[gnu::always_inline]] bool pick_short(const char* word, std::size_t length, std::size_t index,
+                                         std::size_t slot) {
+    const auto kind = static_cast<Kind>(keys_detail::short_kind(length));
+    const auto fill = [&](Waiting& w) {
       w.index = slot;
-      b.queue_bytes(w, word, length, keep_words_);
-      b.queue_wide32(w, quad, length);
-    });
-  }
-  // Whether the word in place `index` is alone in its wide(32) class:
-  // then its first byte goes into `slot`, with no search. (No wide class
-  // counted, no marks: a file changed since.)
-  bool picked_alone(const char* word, std::size_t index, std::size_t slot) {
-    if (alone_.empty() || (alone_[index / 64] >> (index % 64) & 1) == 0) return false;
-    message_.put(slot, word[0]);
-    return true;
+      std::memcpy(w.bytes, word, 16);
+      std::memcpy(w.bytes + 16, word + 16 * static_cast<std::size_t>(length > 16), 16);
+      w.length = static_cast<std::uint32_t>(length);
+      w.kind = kind;
+    };
+    if (kind == Kind::packed) return picking_.packed.add_short(word, length, fill);
+    if (!alone_.empty() && (alone_[index / 64] >> (index % 64) & 1) != 0) {
+      message_.put(slot, word[0]);
+      return true;
+    }
+    return picking_.of_kind(kind).add_short(word, length, fill);
   }
 
   bool keep_words_;
@@ -389,7 +384,8 @@ class Decoder {
   GrowingArray<std::uint32_t> long_numbers_;  // each long word's class, in order
   std::size_t long_picked_ = 0;               // long words the last pass has taken
   Streams<Key, CountingStages> counting_{CountingStages{this}};
-  LaterBatches<Key, CountingStages> counting_long_{CountingStages{this}};  // the long classes'
+  LaterBatches<Key, CountingStages> counting_long_{CountingStages{this},
+                                                   Kind::long_class};  // the long classes'
   Streams<Key, PickingStages> picking_{PickingStages{this}};
   BigVector<std::uint64_t> ends_passed_;  // a bit a word: its count is past its end
   // A bit a word: the only word of its wide(32) class (set when the

@@ -17,6 +17,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 namespace keys_detail {
 
@@ -137,37 +140,75 @@ inline std::uint64_t digits_hash(const DigitTally& counts) {
   return true;
 }
 
-// The word's bytes for its wide sorted key, unsorted, as two halves:
-// only words of 9 to 16 bytes and no NUL byte.
-[[gnu::always_inline]] inline bool wide_start(const char* word, std::size_t length,
-                                              std::uint64_t& low, std::uint64_t& high) {
-  if (length <= 8 || length > 16) return false;
-  const std::uint64_t a = load8(word, 8);
-  const std::uint64_t b = load8(word + 8, length - 8);
-  if (has_nul(a, 8) || has_nul(b, length - 8)) return false;
-  low = a;
-  high = b;
-  return true;
+// A word of at most 32 bytes and no NUL byte is short, as the sorted
+// key's batches take it: its kind of key follows from its length alone
+// (short_kind(): 0 packed, at most 8 bytes; 1 wide, 9 to 16; 2 wide32,
+// 17 to 32), so that the batch it goes to is known before its bytes are
+// read, and short_word() puts its bytes straight into their place there.
+constexpr std::array<std::uint8_t, 33> kShortKind = [] {
+  std::array<std::uint8_t, 33> t{};
+  for (std::size_t n = 0; n <= 32; ++n) t[n] = static_cast<std::uint8_t>((n > 8) + (n > 16));
+  return t;
+}();
+inline std::size_t short_kind(std::size_t length) {
+  return kShortKind[length];
 }
 
-// The word's bytes for its wide32 key, unsorted, as four u64 (0 past
-// the word): only words of 17 to 32 bytes and no NUL byte; the word is
-// readable 16 bytes past its end.
-[[gnu::always_inline]] inline bool wide32_start(const char* word, std::size_t length,
-                                                std::uint64_t* quad) {
-  if (length <= 16 || length > 32) return false;
-  const std::size_t third = std::min<std::size_t>(8, length - 16);
-  const std::size_t fourth = length - 16 - third;
-  const std::uint64_t a = load8(word, 8);
-  const std::uint64_t b = load8(word + 8, 8);
-  const std::uint64_t c = load8(word + 16, third);
-  const std::uint64_t d = load8(word + 24, fourth);
-  if (has_nul(a, 8) || has_nul(b, 8) || has_nul(c, third) || has_nul(d, fourth)) return false;
-  quad[0] = a;
-  quad[1] = b;
-  quad[2] = c;
-  quad[3] = d;
-  return true;
+// Whether a word of at most 32 bytes has no NUL byte; its bytes into
+// quad[0..3] either way (byte i at bits 8 * (i % 8) of quad[i / 8], 0
+// past the word). The word is readable 16 bytes past its end: bytes 16
+// to 31 are read from word + 16 only where the word has them, else from
+// word again (and dropped).
+[[gnu::always_inline]] inline bool short_word_portable(const char* word, std::size_t length,
+                                                       std::uint64_t* quad) {
+  const char* upper = word + 16 * static_cast<std::size_t>(length > 16);
+  const std::size_t low = std::min<std::size_t>(length, 16);
+  const std::size_t n0 = std::min<std::size_t>(low, 8);
+  const std::size_t n2 = std::min<std::size_t>(length - low, 8);
+  const std::size_t n[4] = {n0, low - n0, n2, length - low - n2};
+  quad[0] = load8(word, n[0]);
+  quad[1] = load8(word + 8, n[1]);
+  quad[2] = load8(upper, n[2]);
+  quad[3] = load8(upper + 8, n[3]);
+  bool nul = false;
+  for (std::size_t i = 0; i < 4; ++i) nul |= has_nul(quad[i], n[i]);
+  return !nul;
+}
+
+// For a word of each length (0 to 32), the bytes past it in its two
+// 16-byte halves, all ones (the second half of a word of at most 16
+// bytes: all of it): looked up without a branch.
+struct alignas(16) PastHalves {
+  unsigned char bytes[32];
+};
+constexpr std::array<PastHalves, 33> kPastWord = [] {
+  std::array<PastHalves, 33> t{};
+  for (std::size_t n = 0; n <= 32; ++n) {
+    for (std::size_t i = 0; i < 32; ++i) t[n].bytes[i] = i < n ? 0 : 255;
+  }
+  return t;
+}();
+
+// The same; on x86-64 by SSE2 masks of the two halves.
+[[gnu::always_inline]] inline bool short_word(const char* word, std::size_t length,
+                                              std::uint64_t* quad) {
+#if defined(__x86_64__)
+  const std::size_t upper = (short_kind(length) & 2) * 8;  // 16 past 16 bytes
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(word));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(word + upper));
+  const auto* past = reinterpret_cast<const __m128i*>(kPastWord[length].bytes);
+  const __m128i past_a = _mm_load_si128(past);
+  const __m128i past_b = _mm_load_si128(past + 1);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(quad), _mm_andnot_si128(past_a, a));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(quad + 2), _mm_andnot_si128(past_b, b));
+  // A NUL within the word: a byte of 0 where the mask has none.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i nul = _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(a, past_a), zero),
+                                   _mm_cmpeq_epi8(_mm_or_si128(b, past_b), zero));
+  return _mm_movemask_epi8(nul) == 0;
+#else
+  return short_word_portable(word, length, quad);
+#endif
 }
 
 // Each byte lane of a and b, the smaller (min) or the larger (max), by

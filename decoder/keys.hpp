@@ -104,47 +104,30 @@ void pack_wide32(std::uint64_t* quads, std::size_t n);
 
 // The two kinds of key the decoder is built for: start() begins the
 // packed key where the class has one (true), complete() ends a batch of
-// them; wide_start() and complete_wide() the same for a wide key (the
-// sorted key alone: kWide); a long class is told by class_hash() and
-// same_class().
+// them; with the sorted key (kWide) a word of at most 32 bytes and no
+// NUL is short (keys_detail::short_word(): its bytes and whether its key
+// is packed, wide or wide32), complete_wide() and complete_wide32() end
+// a batch of wide and wide32 keys; a long class is told by class_hash()
+// and same_class().
 // kInlineBytes: how many bytes of a word waiting to be picked the decoder
 // carries in its batch (a multiple of Input::kSlack), enough for most
-// packed words (every sorted one and every wide one, a digit one up to
-// 63 digits).
+// packed words (every short sorted one, a digit one up to 63 digits).
 struct SortedBytes {
-  static constexpr std::size_t kInlineBytes = 16;
+  static constexpr std::size_t kInlineBytes = 32;
   [[gnu::always_inline]] static bool start(const char* word, std::size_t length,
                                            std::uint64_t& value) {
     return keys_detail::sorted_start(word, length, value);
   }
   static void complete(std::uint64_t* values, std::size_t n) { sort_lanes(values, n); }
   static constexpr bool kWide = true;
-  [[gnu::always_inline]] static bool wide_start(const char* word, std::size_t length,
-                                                std::uint64_t& low, std::uint64_t& high) {
-    return keys_detail::wide_start(word, length, low, high);
-  }
   // The wide key: the sorted bytes, packed.
   static void complete_wide(std::uint64_t* halves, std::size_t n) {
     sort_wide(halves, n);
     pack_wide(halves, n);
   }
-  [[gnu::always_inline]] static bool wide32_start(const char* word, std::size_t length,
-                                                  std::uint64_t* quad) {
-    return keys_detail::wide32_start(word, length, quad);
-  }
   static void complete_wide32(std::uint64_t* quads, std::size_t n) {
     sort_wide32(quads, n);
     pack_wide32(quads, n);
-  }
-  // Long: neither a packed nor a wide or wide32 key.
-  [[gnu::always_inline]] static bool has_long_key(const char* word, std::size_t length) {
-    std::uint64_t low = 0, high = 0;
-    if (keys_detail::sorted_start(word, length, low) ||
-        keys_detail::wide_start(word, length, low, high)) {
-      return false;
-    }
-    std::uint64_t quad[4];
-    return !keys_detail::wide32_start(word, length, quad);
   }
   static std::uint64_t class_hash(const char* word, std::size_t length) {
     return keys_detail::sorted_hash(word, length);
@@ -164,9 +147,7 @@ struct DigitCounts {
   }
   static void complete(std::uint64_t*, std::size_t) {}
   static constexpr bool kWide = false;
-  static bool wide_start(const char*, std::size_t, std::uint64_t&, std::uint64_t&) { return false; }
   static void complete_wide(std::uint64_t*, std::size_t) {}
-  static bool wide32_start(const char*, std::size_t, std::uint64_t*) { return false; }
   static void complete_wide32(std::uint64_t*, std::size_t) {}
   [[gnu::always_inline]] static bool has_long_key(const char* word, std::size_t length) {
     std::uint64_t key = 0;

@@ -5,7 +5,8 @@
 // at 16 entries (so that lists of 13 classes or more are counted again)
 // or at 20 (it grows there from 16, and counts again from 16 classes).
 // Every build, and every sorting network, merge and packing against the
-// portable one; the wide32 key's sort against std::sort.
+// portable one, and the short words' vector form too; the wide32 key's
+// sort against std::sort.
 #include <algorithm>
 #include <cstdint>
 #include <sstream>
@@ -48,6 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Every merge gives one wide key to each word.
     const std::string wide_held = w + std::string(16, '\x5a');
+    // Both forms of a short word give the same bytes.
+    if (w.size() <= 32) {
+      std::uint64_t vector_form[4], portable_form[4];
+      const bool no_nul = keys_detail::short_word(wide_held.data(), w.size(), vector_form);
+      SAME(keys_detail::short_word_portable(wide_held.data(), w.size(), portable_form), no_nul);
+      SAME(no_nul, w.find('\0') == std::string::npos);
+      for (std::size_t i = 0; no_nul && i < 4; ++i) SAME(vector_form[i], portable_form[i]);
+    }
     std::uint64_t portable_wide[2] = {3, 3};
     const bool wide = wide_sorted(wide_held.data(), w.size(), portable_wide, sort_paths().back().fn,
                                   merge_paths().back().fn);

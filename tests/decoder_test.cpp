@@ -574,6 +574,55 @@ TEST(WideKeys, TableOfCases) {
   }
 }
 
+// A short word (at most 32 bytes) as the sorted key's batches take it:
+// whether it has no NUL, its bytes in four u64 with 0 past it, and its
+// kind of key by its length, from both forms (the vector one on x86-64)
+// against their definition: every length with no NUL and with a NUL at
+// each place, then random words, each with junk (NULs among it) in the
+// 16 bytes past its end.
+TEST(ShortWords, BothFormsAgreeWithTheirDefinition) {
+  using Form = bool (*)(const char*, std::size_t, std::uint64_t*);
+  const Form forms[] = {keys_detail::short_word, keys_detail::short_word_portable};
+  const auto expect = [&](const std::string& word, const std::string& junk) {
+    SCOPED_TRACE(testing::PrintToString(word) + " then " + testing::PrintToString(junk));
+    const std::string held = word + junk;
+    std::array<std::uint64_t, 4> bytes{};
+    for (std::size_t i = 0; i < word.size(); ++i) {
+      bytes[i / 8] |= std::uint64_t{static_cast<unsigned char>(word[i])} << (8 * (i % 8));
+    }
+    const bool no_nul = word.find('\0') == std::string::npos;
+    for (const Form form : forms) {
+      std::array<std::uint64_t, 4> got{9, 9, 9, 9};
+      EXPECT_EQ(form(held.data(), word.size(), got.data()), no_nul);
+      if (no_nul) {
+        EXPECT_EQ(got, bytes);
+      }
+    }
+    const std::size_t kind = word.size() <= 8 ? 0 : word.size() <= 16 ? 1 : 2;
+    EXPECT_EQ(keys_detail::short_kind(word.size()), kind);
+  };
+  const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789";
+  const std::string junk = std::string("\xaa\x00\xff\x31\x32\x00\x07\x39", 8) + "\x01\x02\x03";
+  for (std::size_t length = 0; length <= 32; ++length) {
+    const std::string word = letters.substr(0, length);
+    expect(word, junk + std::string(5, '\xee'));
+    expect(word, std::string(16, '\0'));
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string with_nul = word;
+      with_nul[at] = '\0';
+      expect(with_nul, junk + std::string(5, '\xee'));
+    }
+  }
+  std::mt19937 rng(3301);
+  for (int turn = 0; turn < 20000; ++turn) {
+    std::string word(rng() % 33, ' ');
+    for (char& c : word) c = static_cast<char>(rng() % 32 == 0 ? 0 : 1 + rng() % 255);
+    std::string past(16, ' ');
+    for (char& c : past) c = static_cast<char>(rng() % 4 == 0 ? 0 : rng() % 256);
+    expect(word, past);
+  }
+}
+
 // The wide32 key of `word`, with junk (a NUL among it) past its end.
 void expect_wide32(const std::string& word, bool has_key) {
   const std::string held = word + std::string("\xaa\x00\xff\x31\x32\x00\x07\x39", 8) +

@@ -5,6 +5,7 @@
 // definitions; the product itself makes keys a batch at a time.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -26,7 +27,13 @@ inline bool packed_sorted(const char* word, std::size_t length, std::uint64_t& k
 // tables, or the current level's.
 inline bool wide_sorted(const char* word, std::size_t length, std::uint64_t (&key)[2],
                         SortBatch sort = nullptr, MergeHalves merge = nullptr) {
-  if (!SortedBytes::wide_start(word, length, key[0], key[1])) return false;
+  std::uint64_t quad[4];
+  if (length > 32 || keys_detail::short_kind(length) != 1 ||
+      !keys_detail::short_word(word, length, quad)) {
+    return false;
+  }
+  key[0] = quad[0];
+  key[1] = quad[1];
   if (sort == nullptr && merge == nullptr) {
     sort_wide(key, 1);
     return true;
@@ -39,7 +46,12 @@ inline bool wide_sorted(const char* word, std::size_t length, std::uint64_t (&ke
 // The wide32 key's sorted bytes: `word` readable for 16 bytes past its
 // end; false (the key untouched) when the word has none.
 inline bool wide32_sorted(const char* word, std::size_t length, std::uint64_t (&key)[4]) {
-  if (!SortedBytes::wide32_start(word, length, key)) return false;
+  std::uint64_t quad[4];
+  if (length > 32 || keys_detail::short_kind(length) != 2 ||
+      !keys_detail::short_word(word, length, quad)) {
+    return false;
+  }
+  std::copy_n(quad, 4, key);
   sort_wide32(key, 1);
   return true;
 }
