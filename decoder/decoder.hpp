@@ -10,7 +10,9 @@
 // estimate. The last pass (pick_letter()) makes each other word's key
 // again, reads its count and puts its byte into its slot
 // (decoder/message.hpp). Every pass takes its words in batches of one
-// kind of key (decoder/batches.hpp). doc/design.md follows one word.
+// kind of key (decoder/batches.hpp); a short sorted word's kind comes
+// from its length, and its batch without a branch (a list may mix the
+// kinds at random). doc/design.md follows one word.
 // Cost: O(total bytes) time; memory: two bits a word, the tables (at
 // most 3/4 full), 4 KiB for the estimate, 4 bytes a long word, a byte and
 // a bit a slot. Checked by tests/decoder_test.cpp against the literal

@@ -1,14 +1,16 @@
 // The parts a word's keys are made of, one word at a time and inline in
 // the decoder's reading loops (keys_detail): the word's bytes as u64 and
-// whether one of them is NUL; the starts of the packed, wide and wide32
-// sorted keys; the packed digit key and the digit counts; the long
-// classes' hashes and the comparison of two words' bytes; the wide keys'
-// hashes and the portable split of the wide32 key's sort. decoder/keys.hpp
-// builds the key kinds from them.
-// Cost: O(length) a word; a few operations for words of at most 8 bytes.
+// whether one of them is NUL; a short word's kind of key and its bytes
+// for the sorted key's batches (a portable form, and SSE2 masks on
+// x86-64); the packed sorted start; the packed digit key and the digit
+// counts; the long classes' hashes and the comparison of two words'
+// bytes; the wide keys' hashes and the portable split of the wide32
+// key's sort. decoder/keys.hpp builds the key kinds from them.
+// Cost: O(length) a word; a few operations for a short word.
 // Checked by tests/decoder_test.cpp (every key kind at its edges: the
-// lengths, NUL bytes in each u64, bytes past the word; the long classes'
-// comparison against the rule) and fuzz/decoder_fuzz.cpp.
+// lengths, NUL bytes in each u64, bytes past the word; both forms of a
+// short word at every length and NUL place and on random words; the
+// long classes' comparison against the rule) and fuzz/decoder_fuzz.cpp.
 #pragma once
 
 #include <algorithm>
