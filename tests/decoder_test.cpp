@@ -925,6 +925,31 @@ TEST(Decode, EveryLengthLimitPicksItsLastByte) {
   }
 }
 
+// A long word marked in the first pass (its class already counted more
+// words than it has bytes) still takes its place among the long words
+// in the last, so that each long word after it picks by its own class:
+// lengths just past the short words' 32 bytes, and short lengths with a
+// NUL byte (a long class too).
+TEST(Decode, MarkedLongWordsKeepTheLaterLongOnesInPlace) {
+  const std::string marked_words[] = {std::string(33, 'm'), std::string(34, 'm'),
+                                      std::string("mmm\0mmmm", 8), std::string("mm\0mmmmmm", 9),
+                                      std::string("m\0mmmmmmmmmmmmmmmm", 17)};
+  for (const std::string& marked : marked_words) {
+    SCOPED_TRACE(testing::PrintToString(marked));
+    std::vector<std::string> words(marked.size() + 3, marked);
+    words.push_back("q" + std::string(32, 'r'));
+    words.push_back(std::string("s\0tuvwxyz", 9));
+    words.push_back(std::string(33, 'u') + "v");
+    const std::string text = join(words);
+    for (const AnagramKey key : {AnagramKey::sorted, AnagramKey::digits}) {
+      const std::string expected = counted_decode(words, key == AnagramKey::digits);
+      Input in(scratch_file(text));
+      const BigVector<char> message = decode_input(in, key);
+      EXPECT_EQ(std::string(message.begin(), message.end()), expected);
+    }
+  }
+}
+
 // A key whose every class has the same hash: the classes are told apart
 // by their words alone.
 template <typename Key>
