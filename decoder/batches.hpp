@@ -124,19 +124,16 @@ class Batches {
   // the next item (`fill(item)`), false (nothing added) for a word with a
   // NUL byte: its bytes go straight into the item's wide32 key, its first
   // 8 also into its packed start (a wide batch takes its halves from there
-  // when it is sent). The item is kept only where `keep` (else the next
-  // add fills it again).
+  // when it is sent).
   template <typename Fill>
-  [[gnu::always_inline]] bool add_short(const char* word, std::size_t length, Fill fill,
-                                        bool keep = true) {
+  [[gnu::always_inline]] bool add_short(const char* word, std::size_t length, Fill fill) {
     Batch<Key>& b = *filling_;
     const std::size_t at = b.size;
     std::uint64_t* quad = b.wide32_key(at);
     if (!keys_detail::short_word(word, length, quad)) return false;
     b.keys[at] = quad[0];
     fill(b.items[at]);
-    b.size = at + static_cast<std::size_t>(keep);
-    if (b.size == kAhead) turn();
+    if (++b.size == kAhead) turn();
     return true;
   }
   // Hands over every item held, in order.

@@ -133,13 +133,8 @@ class Decoder {
     const std::size_t index = picked_++;
     if (index >= counted_) return;
     if ((ends_passed_[index / 64] >> (index % 64) & 1) != 0) {
-      // A long word's place counts all the same (a sorted one not short is long).
-      if constexpr (Key::kWide) {
-        std::uint64_t quad[4];
-        if (length > 32 || !keys_detail::short_word(word, length, quad)) ++long_picked_;
-      } else if (Key::has_long_key(word, length)) {
-        ++long_picked_;
-      }
+      // A long word's place counts all the same.
+      if (Key::has_long_key(word, length)) ++long_picked_;
       return;
     }
     const std::size_t slot = message_.next_slot();

@@ -107,8 +107,8 @@ void pack_wide32(std::uint64_t* quads, std::size_t n);
 // them; with the sorted key (kWide) a word of at most 32 bytes and no
 // NUL is short (keys_detail::short_word(): its bytes and whether its key
 // is packed, wide or wide32), complete_wide() and complete_wide32() end
-// a batch of wide and wide32 keys; a long class is told by class_hash()
-// and same_class().
+// a batch of wide and wide32 keys; has_long_key() tells a long class,
+// which class_hash() and same_class() tell apart.
 // kInlineBytes: how many bytes of a word waiting to be picked the decoder
 // carries in its batch (a multiple of Input::kSlack), enough for most
 // packed words (every short sorted one, a digit one up to 63 digits).
@@ -128,6 +128,11 @@ struct SortedBytes {
   static void complete_wide32(std::uint64_t* quads, std::size_t n) {
     sort_wide32(quads, n);
     pack_wide32(quads, n);
+  }
+  // Long: not short.
+  [[gnu::always_inline]] static bool has_long_key(const char* word, std::size_t length) {
+    std::uint64_t quad[4];
+    return length > 32 || !keys_detail::short_word(word, length, quad);
   }
   static std::uint64_t class_hash(const char* word, std::size_t length) {
     return keys_detail::sorted_hash(word, length);

@@ -22,16 +22,21 @@ inline bool packed_sorted(const char* word, std::size_t length, std::uint64_t& k
   return true;
 }
 
+// Whether the word is short with a key of `kind` (1 wide, 2 wide32), as
+// the decoder takes it; then its bytes in `quad`.
+inline bool short_of_kind(const char* word, std::size_t length, std::size_t kind,
+                          std::uint64_t* quad) {
+  return length <= 32 && keys_detail::short_kind(length) == kind &&
+         keys_detail::short_word(word, length, quad);
+}
+
 // The wide key's sorted bytes, before their packing: `word` readable for
 // 16 bytes; false when the word has none. `sort` and `merge` from their
 // tables, or the current level's.
 inline bool wide_sorted(const char* word, std::size_t length, std::uint64_t (&key)[2],
                         SortBatch sort = nullptr, MergeHalves merge = nullptr) {
   std::uint64_t quad[4];
-  if (length > 32 || keys_detail::short_kind(length) != 1 ||
-      !keys_detail::short_word(word, length, quad)) {
-    return false;
-  }
+  if (!short_of_kind(word, length, 1, quad)) return false;
   key[0] = quad[0];
   key[1] = quad[1];
   if (sort == nullptr && merge == nullptr) {
@@ -47,10 +52,7 @@ inline bool wide_sorted(const char* word, std::size_t length, std::uint64_t (&ke
 // end; false (the key untouched) when the word has none.
 inline bool wide32_sorted(const char* word, std::size_t length, std::uint64_t (&key)[4]) {
   std::uint64_t quad[4];
-  if (length > 32 || keys_detail::short_kind(length) != 2 ||
-      !keys_detail::short_word(word, length, quad)) {
-    return false;
-  }
+  if (!short_of_kind(word, length, 2, quad)) return false;
   std::copy_n(quad, 4, key);
   sort_wide32(key, 1);
   return true;
